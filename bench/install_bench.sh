@@ -1,22 +1,29 @@
 #!/usr/bin/env bash
 # Times an installation run of dayvex against the same work done by the
 # shell script a sysop would write (rm, unzip -o, cp, sed on the first line,
-# sed on LAST=) and against a C++ hello world (the cost of starting a
-# program at all), on a board with three targets, a 999-record database, an
-# archive of 50 screens and the rotation choosing today's three screens.
+# sed on LAST=), against a C++ hello world (the cost of starting a program
+# at all) and against install_floor.cc, the least a crash-safe program must
+# do for this board (read the files, write each new file once, flush them
+# together, rename them), on a board with three targets, a 999-record
+# database, an archive of 50 screens and the rotation choosing today's
+# three screens.
 #
 #   bench/install_bench.sh path/to/dayvex [pairs]
 #
-# Runs are paired: each round runs all three once, in an order that turns
+# Runs are paired: each round runs all four once, in an order that turns
 # round by round, each from the same DAYVEX.INI (LAST=1), so a slow moment
-# of the machine hits all three alike. After every round the files dayvex
-# left (display files, DAYVEX.INI, the source directory) must be
-# byte-identical to what the script left, or the benchmark stops with exit
-# status 1. Prints the medians and the ratios against the goals: dayvex at
-# most 0.25 times the script and 2.5 times hello world; with
-# INSTALL_BENCH_ENFORCE=1 a missed goal is exit status 3.
+# of the machine hits all alike. Before each run the disk is synced (not
+# timed), so that every run finds the old files written out as a nightly
+# run does, whichever program wrote them last: replacing a file the disk
+# holds costs more than replacing one still in memory. After every round
+# the files dayvex and the floor left (display files, DAYVEX.INI, the
+# source directory) must be byte-identical to what the script left, or the
+# benchmark stops with exit status 1. Prints the medians and the ratios
+# against the goals: dayvex at most 0.25 times the script and 2.5 times
+# hello world (and, for reference, the floor's own ratio to hello world);
+# with INSTALL_BENCH_ENFORCE=1 a missed goal is exit status 3.
 #
-# Needs zip, unzip, python3 and a C++ compiler (c++ or g++).
+# Needs zip, unzip, python3, a C++ compiler (c++ or g++) and zlib's header.
 set -euo pipefail
 
 dayvex=${1:?usage: install_bench.sh path/to/dayvex [pairs]}
@@ -29,6 +36,7 @@ for tool in zip unzip python3 sed; do
 done
 cxx=$(command -v c++ || command -v g++ || true)
 [ -n "$cxx" ] || { echo "install_bench: no C++ compiler for the hello world" >&2; exit 1; }
+floor_source=$(cd "$(dirname "$0")" && pwd)/install_floor.cc
 
 board=$(mktemp -d "${TMPDIR:-/tmp}/dayvex-bench-XXXXXX")
 trap 'rm -rf "$board"' EXIT INT TERM
@@ -98,6 +106,8 @@ chmod +x by_hand.sh
 # The floor: a program that starts, prints a line and ends.
 printf '#include <cstdio>\nint main() { std::puts("Hello, world"); }\n' >hello.cc
 "$cxx" -O2 -o hello hello.cc
+# The floor, linked as dayvex is (the C++ runtime inside the program).
+"$cxx" -O2 -static-libstdc++ -static-libgcc -o floor "$floor_source" -lz
 
 python3 - "$board" "$dayvex" "$pairs" <<'PY'
 import hashlib, os, statistics, sys, time
@@ -110,10 +120,13 @@ commands = {
     "dayvex": [dayvex],
     "shell": ["/bin/sh", "./by_hand.sh"],
     "hello": ["./hello"],
+    "floor": ["./floor", "4", "screens/SCREENS.ZIP", "bbs", "S02.ANS:bullet",
+              "S03.ANS:news", "S04.ANS:welcome"],
 }
 # Files that are the benchmark's own, and dayvex's run lock, which the
 # script has no need of.
-ignored = {"by_hand.sh", "hello", "hello.cc", "DAYVEX.DAT", "dayvex.lck"}
+ignored = {"by_hand.sh", "hello", "hello.cc", "floor", "DAYVEX.DAT",
+           "dayvex.lck"}
 
 def board_state():
     state = {}
@@ -127,6 +140,7 @@ def board_state():
 def run(name):
     with open("DAYVEX.INI", "wb") as f:
         f.write(ini)
+    os.sync()
     argv = commands[name]
     start = time.perf_counter()
     pid = os.posix_spawn(argv[0], argv, env, file_actions=[
@@ -145,17 +159,20 @@ cpu = {name: [] for name in commands}
 order = list(commands)
 for round_ in range(pairs):
     states = {}
-    for name in order[round_ % 3:] + order[:round_ % 3]:
+    turn = round_ % len(order)
+    for name in order[turn:] + order[:turn]:
         elapsed, used = run(name)
         wall[name].append(elapsed)
         cpu[name].append(used)
         if name != "hello":
             states[name] = board_state()
-    if states["dayvex"] != states["shell"]:
-        for path in sorted(set(states["dayvex"]) | set(states["shell"])):
-            if states["dayvex"].get(path) != states["shell"].get(path):
-                print("install_bench: %s differs (dayvex %s, shell %s)" % (
-                    path, states["dayvex"].get(path, "absent")[:12],
+    for name in ("dayvex", "floor"):
+        if states[name] == states["shell"]:
+            continue
+        for path in sorted(set(states[name]) | set(states["shell"])):
+            if states[name].get(path) != states["shell"].get(path):
+                print("install_bench: %s differs (%s %s, shell %s)" % (
+                    path, name, states[name].get(path, "absent")[:12],
                     states["shell"].get(path, "absent")[:12]), file=sys.stderr)
         sys.exit(1)
 
@@ -173,5 +190,8 @@ for other, goal in (("shell", 0.25), ("hello", 2.5)):
     missed |= not met
     print("dayvex/%-6s %6.2f (median of paired ratios %.2f; goal <= %.2f: %s)" % (
         other, ratio, paired, goal, "met" if met else "not met"))
+print("floor/hello   %6.2f (what the goal against hello world leaves to dayvex)"
+      % (median["floor"] / median["hello"]))
+print("dayvex/floor  %6.2f" % (median["dayvex"] / median["floor"]))
 sys.exit(3 if missed and os.environ.get("INSTALL_BENCH_ENFORCE") == "1" else 0)
 PY
