@@ -389,8 +389,9 @@ std::string FollowLinks(std::string path) {
 // it replaces, or 0666 less the umask when there was none.
 void TakeOverMode(int fd, const std::string& path, const struct stat* old) {
   if (old != nullptr) {
-    if (fchmod(fd, old->st_mode & 07777) != 0)
-      ThrowSystemError(errno, "cannot replace " + path);
+    // The owner and group first: a change of either clears the set-user-ID
+    // and set-group-ID bits, which the mode then puts back. Until then the
+    // new file is readable by its owner alone.
     uid_t owner = geteuid() == 0 ? old->st_uid : static_cast<uid_t>(-1);
     // Only a group the user belongs to can be given; otherwise the file
     // keeps the user's own group, as any new file would.

@@ -123,6 +123,13 @@ TEST(FileSystemTest, WriteAtomicKeepsModeAndReplacesLinks) {
   struct stat st;
   ASSERT_EQ(0, stat("config.ini", &st));
   EXPECT_EQ(0600u, st.st_mode & 0777);
+  // Giving the new file the old one's group clears the set-group-ID bit,
+  // so the mode is put on after the group.
+  WriteFile("shared.ans", "old");
+  chmod("shared.ans", 02775);
+  files.WriteAtomic("SHARED.ANS", Bytes("new"));
+  ASSERT_EQ(0, stat("shared.ans", &st));
+  EXPECT_EQ(02775u, st.st_mode & 07777);
 
   WriteFile("elsewhere", "precious");
   fs::create_symlink("elsewhere", "link.ans");
