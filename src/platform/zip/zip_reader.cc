@@ -117,11 +117,18 @@ bool ReadExactly(ByteSource& source, uint64_t offset, std::span<uint8_t> out) {
 }
 
 // The bytes of the source from `start` on, read a window at a time; a
-// request that lies in the current window is served from it.
+// request that lies in the current window is served from it. The window is
+// held by the caller (`held`, read at source offset `held_at`), so that it
+// outlives one walk.
 class Window {
  public:
-  Window(ByteSource& source, uint64_t start, uint64_t length)
-      : source_(source), start_(start), end_(start + length) {}
+  Window(ByteSource& source, uint64_t start, uint64_t length,
+         std::vector<uint8_t>& held, uint64_t& held_at)
+      : source_(source),
+        start_(start),
+        end_(start + length),
+        held_(held),
+        held_at_(held_at) {}
 
   // `length` bytes at `at` (from start), or an empty span when the source
   // ends before them. The caller has checked that they lie in the length.
@@ -150,8 +157,8 @@ class Window {
   ByteSource& source_;
   uint64_t start_;
   uint64_t end_;
-  uint64_t held_at_ = 0;
-  std::vector<uint8_t> held_;
+  std::vector<uint8_t>& held_;
+  uint64_t& held_at_;
 };
 
 // Finds the end-of-central-directory record in the last bytes of an
@@ -255,7 +262,10 @@ std::optional<ArchiveReader::Entry> ArchiveReader::Find(const std::string& name,
   if (name.empty()) return Fail(why, "no file name given");
 
   // Walk the directory up to the first matching name.
-  Window directory(*source_, directory_at_, directory_size_);
+  // The directory's bytes stay for the next look-up: a run finds several
+  // entries of one archive, and a directory of up to 64 KiB is read once.
+  Window directory(*source_, directory_at_, directory_size_, directory_held_,
+                   directory_held_at_);
   uint64_t at = 0;
   std::optional<Entry> found;
   for (uint32_t i = 0; i < entry_count_ && !found; ++i) {

@@ -79,6 +79,10 @@ class ArchiveReader {
   uint64_t directory_at_;
   uint32_t directory_size_;
   uint16_t entry_count_;
+  /// The part of the central directory read last (at most 64 KiB unless
+  /// one entry is larger), and where in the archive it starts.
+  std::vector<uint8_t> directory_held_;
+  uint64_t directory_held_at_ = 0;
 };
 
 /// Opens `archive` and extracts one entry, as ArchiveReader does; a missing

@@ -569,6 +569,18 @@ TEST(ArchiveReaderTest, ReadsOnlyTheDirectoryAndTheWantedEntry) {
     }
     EXPECT_LT(source.BytesRead(), 2u * (64u << 10));
   }
+  // A second look-up in the same archive reads its entry, not the
+  // directory again.
+  ProbingSource source(archive);
+  std::string why;
+  std::optional<ArchiveReader> reader = ArchiveReader::Open(source, &why);
+  ASSERT_TRUE(reader) << why;
+  ASSERT_TRUE(reader->Extract("XMAS.ANS", &why)) << why;
+  const std::size_t first_reads = source.reads.size();
+  const uint64_t first_bytes = source.BytesRead();
+  ASSERT_TRUE(reader->Extract("xmas.ans", &why)) << why;
+  EXPECT_LE(source.BytesRead() - first_bytes, 30u + 8u + 5u + 16u);
+  EXPECT_LE(source.reads.size() - first_reads, 2u);
 }
 
 // A source that ends before its size (a file cut short after the open) is
