@@ -65,7 +65,7 @@ TEST(HolidayDbTest, PartialRecordIsPaddedWithZeros) {
   bytes.resize(100);  // one record and 44 bytes of the second
   auto table = Decode(bytes);
   ASSERT_EQ(2u, table.size());
-  EXPECT_EQ("B", table[1].name.substr(0, 1));
+  EXPECT_EQ("B", table[1].name.view().substr(0, 1));
   EXPECT_EQ(0, table[1].off);
   EXPECT_EQ(0, table[1].ruleType);
   EXPECT_EQ(0, table[1].param2);

@@ -17,7 +17,7 @@ void PutWord(std::array<uint8_t, kRecordSize>& bytes, std::size_t offset,
 }
 
 void PutText(std::array<uint8_t, kRecordSize>& bytes, std::size_t offset,
-             std::size_t width, const std::string& text) {
+             std::size_t width, std::string_view text) {
   for (std::size_t i = 0; i < width; ++i) {
     bytes[offset + i] =
         i < text.size() ? static_cast<uint8_t>(text[i]) : uint8_t{' '};
@@ -29,8 +29,8 @@ void PutText(std::array<uint8_t, kRecordSize>& bytes, std::size_t offset,
 HolidayRecord DecodeRecord(std::span<const uint8_t, kRecordSize> bytes) {
   // Built in place: the texts are made once, from the record's bytes.
   const char* text = reinterpret_cast<const char*>(bytes.data());
-  return HolidayRecord{.name = std::string(text, kNameWidth),
-                       .screenFile = std::string(text + 30, kScreenFileWidth),
+  return HolidayRecord{.name = {text, kNameWidth},
+                       .screenFile = {text + 30, kScreenFileWidth},
                        .reserved = Word(bytes, 42),
                        .off = Word(bytes, 44),
                        .ruleType = Word(bytes, 46),

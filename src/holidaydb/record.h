@@ -2,11 +2,13 @@
 #ifndef DAYVEX_HOLIDAYDB_RECORD_H_
 #define DAYVEX_HOLIDAYDB_RECORD_H_
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace dayvex {
 
@@ -29,12 +31,62 @@ inline constexpr int kLateAprilWednesdayRecord = 225;
 /// `param1` of a weekday rule that asks for the last such weekday.
 inline constexpr int16_t kLastOrdinal = 5;
 
+/// A text field of a record, held in the record itself rather than on the
+/// heap (a run decodes thousands of records and needs the texts of a few):
+/// at most `Width` bytes, a longer text being cut as the file's field cuts
+/// it. Reads as a std::string_view; converts to std::string where one is
+/// wanted.
+template <std::size_t Width>
+class FieldText {
+ public:
+  /// A field of NUL bytes, as a record that was never written holds.
+  FieldText() : size_(Width) {}
+  FieldText(std::string_view text) { Assign(text); }
+  FieldText(const std::string& text) { Assign(text); }
+  FieldText(const char* text) { Assign(text); }
+  FieldText(const char* text, std::size_t size) { Assign({text, size}); }
+  FieldText& operator=(std::string_view text) {
+    Assign(text);
+    return *this;
+  }
+  FieldText& operator=(const std::string& text) {
+    return *this = std::string_view(text);
+  }
+  FieldText& operator=(const char* text) {
+    return *this = std::string_view(text);
+  }
+
+  std::string_view view() const { return {bytes_.data(), size_}; }
+  operator std::string_view() const { return view(); }
+  operator std::string() const { return std::string(view()); }
+  const char* data() const { return bytes_.data(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+  friend bool operator==(const FieldText& a, const FieldText& b) {
+    return a.view() == b.view();
+  }
+  friend bool operator==(const FieldText& a, std::string_view b) {
+    return a.view() == b;
+  }
+
+ private:
+  void Assign(std::string_view text) {
+    size_ = static_cast<uint8_t>(std::min(text.size(), Width));
+    std::copy_n(text.data(), size_, bytes_.data());
+    std::fill(bytes_.begin() + size_, bytes_.end(), '\0');
+  }
+
+  std::array<char, Width> bytes_{};
+  uint8_t size_ = 0;
+};
+
 /// One record of DAYVEX.DAT. Texts hold the raw CP437 bytes of their field,
 /// always exactly their width, filler blanks kept. Words are little-endian
 /// signed 16-bit numbers in the file.
 struct HolidayRecord {
-  std::string name = std::string(kNameWidth, '\0');
-  std::string screenFile = std::string(kScreenFileWidth, '\0');
+  FieldText<kNameWidth> name;
+  FieldText<kScreenFileWidth> screenFile;
   int16_t reserved = 0;
   int16_t off = 0;
   int16_t ruleType = 0;
