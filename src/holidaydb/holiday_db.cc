@@ -7,40 +7,44 @@
 #include "platform/error.h"
 
 namespace dayvex {
-namespace {
 
-HolidayRecord RecordAt(std::span<const uint8_t> data, std::size_t number) {
-  std::array<uint8_t, kRecordSize> bytes{};
-  std::size_t offset = (number - 1) * kRecordSize;
-  if (offset < data.size()) {
-    std::size_t n = std::min(kRecordSize, data.size() - offset);
-    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(offset), n,
-                bytes.begin());
-  }
-  return DecodeRecord(bytes);
-}
-
-}  // namespace
-
-std::vector<HolidayRecord> DecodeHolidayTable(std::span<const uint8_t> data) {
+std::vector<HolidayRecord> DecodeHolidayTable(ByteSource& source) {
+  // The records are read a block at a time, so that a run holds the table
+  // and never the file's bytes as well. The count word allows at most 32767
+  // records, so nothing past them is read.
+  constexpr std::size_t kBlockRecords = 128;
+  std::array<uint8_t, kBlockRecords * kRecordSize> block;
   std::vector<HolidayRecord> table;
-  table.push_back(RecordAt(data, 1));
-  int count = table[0].month;
-  table.reserve(static_cast<std::size_t>(std::max(1, count)));
-  for (int number = 2; number <= count; ++number) {
-    table.push_back(RecordAt(data, static_cast<std::size_t>(number)));
+  std::size_t count = 1;
+  for (std::size_t number = 1; number <= count;) {
+    const uint64_t offset = (number - 1) * kRecordSize;
+    const std::size_t got =
+        offset < source.Size() ? source.ReadAt(offset, block) : 0;
+    // Records wholly or partly past the end read as zeros there.
+    std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.end(),
+              uint8_t{0});
+    for (std::size_t i = 0; i < kBlockRecords && number <= count;
+         ++i, ++number) {
+      table.push_back(DecodeRecord(std::span<const uint8_t, kRecordSize>(
+          &block[i * kRecordSize], kRecordSize)));
+      if (number == 1) {
+        count = static_cast<std::size_t>(std::max<int>(1, table[0].month));
+        table.reserve(count);
+      }
+    }
   }
   return table;
+}
+
+std::vector<HolidayRecord> DecodeHolidayTable(std::span<const uint8_t> data) {
+  MemorySource source(data);
+  return DecodeHolidayTable(source);
 }
 
 std::vector<HolidayRecord> LoadHolidayDatabase(FileSystem& files) {
   if (!files.HasData(kDatabaseFileName))
     throw Error(ErrorCode::kDatabaseMissing);
-  // The count word allows at most 32767 records, so nothing past that is
-  // ever read.
-  constexpr std::size_t kLargestUsed = 32767 * kRecordSize;
-  std::vector<uint8_t> data = files.ReadPrefix(kDatabaseFileName, kLargestUsed);
-  return DecodeHolidayTable(data);
+  return DecodeHolidayTable(*files.OpenSource(kDatabaseFileName));
 }
 
 }  // namespace dayvex

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "holidaydb/record.h"
+#include "platform/byte_stream.h"
 #include "platform/file_system.h"
 
 namespace dayvex {
@@ -18,6 +19,8 @@ inline constexpr const char* kDatabaseFileName = "DAYVEX.DAT";
 /// 1 loads record 1 alone. Records that lie wholly or partly beyond the end
 /// of the data read as the bytes there followed by zeros.
 std::vector<HolidayRecord> DecodeHolidayTable(std::span<const uint8_t> data);
+/// The same, read from `source` a block of records at a time.
+std::vector<HolidayRecord> DecodeHolidayTable(ByteSource& source);
 
 /// Loads DAYVEX.DAT from the current directory. Throws kDatabaseMissing when
 /// it is missing or empty, and service errors when it cannot be read.
