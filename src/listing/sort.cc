@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -30,9 +32,8 @@ class RowSorter {
         by_date_(choice == SortChoice::kByDate),
         draw_(draw),
         trace_(trace),
-        word_(rows_.size()),
-        above_(rows_.size()),
-        below_(rows_.size()) {
+        word_(rows_.size()) {
+    AllocatePool();
     RankKeys();
   }
 
@@ -48,6 +49,28 @@ class RowSorter {
     uint32_t at;
     uint32_t length;  // of the text, at most UINT32_MAX
   };
+
+  // The working memory, one block used three times over: for the keys and
+  // their scratch copy while ranking, for the partition lists while sorting
+  // and for the texts while placing the rows. Each 4 KiB of fresh memory
+  // costs a page fault when first written, and a large table's sort would
+  // otherwise touch twice the memory it needs.
+  void AllocatePool() {
+    const std::size_t n = rows_.size();
+    std::size_t bytes = std::max(2 * n * sizeof(Key), 2 * n * sizeof(int));
+    if (n > kSmallTable) {
+      std::size_t texts = 0;
+      for (const ListingRow& row : rows_) {
+        texts += row.name.size() + row.date.size() + row.flag.size();
+      }
+      bytes = std::max(bytes, 3 * n * sizeof(std::size_t) + texts);
+    }
+    pool_.reset(new std::byte[bytes]);
+  }
+  template <typename T>
+  T* PoolAt(std::size_t offset) {
+    return reinterpret_cast<T*>(pool_.get() + offset);
+  }
 
   std::string_view Text(uint32_t at) const {
     const ListingRow& row = rows_[at];
@@ -92,9 +115,8 @@ class RowSorter {
       all &= k->chunk;
     }
     const uint64_t varying = any ^ all;
-    if (scratch_.size() < n) scratch_.resize(n);
     Key* from = first;
-    Key* to = scratch_.data();
+    Key* to = PoolAt<Key>(rows_.size() * sizeof(Key));  // the scratch half
     for (int shift = 0; shift < 64; shift += 8) {
       if ((varying >> shift & 255) == 0) continue;
       uint32_t count[256] = {};
@@ -150,7 +172,7 @@ class RowSorter {
 
   // Fills the words: each row's rank and its own position.
   void RankKeys() {
-    std::vector<Key> keys(rows_.size());
+    const std::span<Key> keys(PoolAt<Key>(0), rows_.size());
     for (uint32_t at = 0; at < keys.size(); ++at) {
       const std::string_view text = Text(at);
       keys[at] = {Chunk(text, 0), at,
@@ -196,16 +218,10 @@ class RowSorter {
       return;
     }
     auto from = [&](std::size_t k) { return static_cast<uint32_t>(word_[k]); };
-    // One buffer of the right size: growing it would copy it again and
-    // again.
-    std::size_t total = 0;
-    for (const ListingRow& row : rows_) {
-      total += row.name.size() + row.date.size() + row.flag.size();
-    }
-    std::string texts;
-    texts.reserve(total);
-    std::vector<std::size_t> ends;
-    ends.reserve(3 * n);
+    // The texts, and where each ends, in the pool: it was sized for them.
+    std::size_t* const ends = PoolAt<std::size_t>(0);
+    char* const texts = PoolAt<char>(3 * n * sizeof(std::size_t));
+    std::size_t size = 0;
     for (std::size_t k = 0; k < n; ++k) {
       if (k + 16 < n) __builtin_prefetch(&rows_[from(k + 16)]);
       if (k + 8 < n) {
@@ -213,9 +229,11 @@ class RowSorter {
         __builtin_prefetch(ahead.name.data());
       }
       const ListingRow& row = rows_[from(k)];
+      std::size_t* end = ends + 3 * k;
       for (const std::string* text : {&row.name, &row.date, &row.flag}) {
-        texts += *text;
-        ends.push_back(texts.size());
+        std::memcpy(texts + size, text->data(), text->size());
+        size += text->size();
+        *end++ = size;
       }
     }
     std::size_t start = 0;
@@ -224,7 +242,7 @@ class RowSorter {
       std::string* const row_texts[] = {&row.name, &row.date, &row.flag};
       for (std::size_t t = 0; t < 3; ++t) {
         const std::size_t end = ends[3 * k + t];
-        row_texts[t]->assign(texts, start, end - start);
+        row_texts[t]->assign(texts + start, end - start);
         start = end;
       }
     }
@@ -258,8 +276,9 @@ class RowSorter {
       const uint64_t below = pivot << 32;
       const uint64_t above = (pivot + 1) << 32;
       const uint64_t* const w = word_.data();
-      int* const up = above_.data();
-      int* const down = below_.data();
+      // Positions of keys above the pivot key and below it.
+      int* const up = PoolAt<int>(0);
+      int* const down = PoolAt<int>(rows_.size() * sizeof(int));
       int ups = 0;
       int downs = 0;
       for (int k = low; k < high; ++k) {
@@ -319,10 +338,8 @@ class RowSorter {
   bool by_date_;
   const DrawFunction& draw_;
   SortTrace* trace_;
-  std::vector<uint64_t> word_;  // by position: rank, position of the row
-  std::vector<int> above_;      // positions of keys above the pivot key
-  std::vector<int> below_;      // and below it, during one partition
-  std::vector<Key> scratch_;    // for sorting the keys
+  std::vector<uint64_t> word_;         // by position: rank, position of the row
+  std::unique_ptr<std::byte[]> pool_;  // see AllocatePool
   uint64_t next_rank_ = 0;
 };
 
