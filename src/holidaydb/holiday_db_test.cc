@@ -32,6 +32,21 @@ TEST(HolidayDbTest, RecordLayoutRoundTrips) {
   EXPECT_EQ(r, DecodeRecord(bytes));
 }
 
+// A text longer than its field is cut to the field, and one shorter is
+// filled with blanks in the file; a record never written holds NULs.
+TEST(HolidayDbTest, TextsFitTheirFields) {
+  HolidayRecord r;
+  EXPECT_EQ(std::string(kNameWidth, '\0'), r.name.view());
+  EXPECT_EQ(std::string(kScreenFileWidth, '\0'), r.screenFile.view());
+  r.name = std::string(40, 'N');
+  r.screenFile = "LONGER-THAN-TWELVE.ANS";
+  EXPECT_EQ(std::string(kNameWidth, 'N'), r.name.view());
+  EXPECT_EQ("LONGER-THAN-", r.screenFile.view());
+  EXPECT_EQ(r, DecodeRecord(EncodeRecord(r)));
+  r.screenFile = "X.ANS";
+  EXPECT_EQ("X.ANS       ", DecodeRecord(EncodeRecord(r)).screenFile.view());
+}
+
 TEST(HolidayDbTest, RecordCount) {
   std::vector<HolidayRecord> five;
   for (int i = 0; i < 5; ++i) five.push_back(MakeRecord("R", "R.ANS", 1, 1, 1));
