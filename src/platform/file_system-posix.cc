@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "platform/dos_name.h"
@@ -151,25 +152,51 @@ void PosixFileSystem::ForgetListingOf(const std::string& path) {
   // Within one tick of the clock a change may leave the modification time
   // as it was, so a directory this program changes is read again. It is
   // found by its identity: the same directory may be known under two names.
-  struct stat dir_st;
-  if (stat(ParentOf(path).c_str(), &dir_st) != 0) {
-    listings_.clear();
-    return;
+  const std::string parent = ParentOf(path);
+  uint64_t device = 0, inode = 0;
+  if (auto known = listings_.find(parent); known != listings_.end()) {
+    device = known->second.device;
+    inode = known->second.inode;
+    listings_.erase(known);
+  } else {
+    struct stat dir_st;
+    if (stat(parent.c_str(), &dir_st) != 0) {
+      listings_.clear();
+      return;
+    }
+    device = static_cast<uint64_t>(dir_st.st_dev);
+    inode = static_cast<uint64_t>(dir_st.st_ino);
   }
   std::erase_if(listings_, [&](const auto& entry) {
-    return entry.second.device == static_cast<uint64_t>(dir_st.st_dev) &&
-           entry.second.inode == static_cast<uint64_t>(dir_st.st_ino);
+    return entry.second.device == device && entry.second.inode == inode;
   });
 }
 
 std::string PosixFileSystem::MatchInDirectory(const std::string& dir,
                                               const std::string& name,
                                               int64_t* dir_mtime_ns) const {
-  struct stat st;
-  if (lstat(Join(dir, name).c_str(), &st) == 0) return name;
-  const Listing* listing = ListingOf(dir.empty() ? "." : dir);
+  const std::string where = dir.empty() ? "." : dir;
+  // A name that a directory read before did not hold (DOS names in capitals
+  // against small-letter files, a missing file) is looked up in its names
+  // once one stat shows them current, without a failing look-up of the
+  // name itself. Every change this program makes to a directory forgets
+  // its names, so a file it made is never missed.
+  const auto known = listings_.find(where);
+  const bool listed_elsewhere =
+      known != listings_.end() &&
+      !std::binary_search(known->second.names.begin(),
+                          known->second.names.end(), name);
+  if (!listed_elsewhere) {
+    struct stat st;
+    if (lstat(Join(dir, name).c_str(), &st) == 0) return name;
+  }
+  const Listing* listing = ListingOf(where);
   if (listing == nullptr) return {};
   if (dir_mtime_ns != nullptr) *dir_mtime_ns = listing->mtime_ns;
+  if (listed_elsewhere &&
+      std::binary_search(listing->names.begin(), listing->names.end(), name)) {
+    return name;  // made since the directory was read
+  }
   for (const std::string& candidate : listing->names) {
     if (EqualsIgnoringCase(candidate, name)) return candidate;
   }
@@ -313,8 +340,12 @@ namespace {
 // The temporary file of an atomic replace: removed unless committed.
 class PosixReplacement final : public FileReplacement {
  public:
-  PosixReplacement(std::string path, std::string temp, int fd)
-      : path_(std::move(path)), temp_(std::move(temp)), fd_(fd) {}
+  PosixReplacement(std::string path, std::string temp, int fd,
+                   std::function<void()> renamed)
+      : path_(std::move(path)),
+        temp_(std::move(temp)),
+        fd_(fd),
+        renamed_(std::move(renamed)) {}
   ~PosixReplacement() override {
     if (!committed_) unlink(temp_.c_str());
   }
@@ -354,9 +385,10 @@ class PosixReplacement final : public FileReplacement {
     Flush();
     if (close(fd_.release()) != 0)
       ThrowSystemError(errno, "cannot replace " + path_);
-    if (rename(temp_.c_str(), path_.c_str()) != 0) {
-      ThrowSystemError(errno, "cannot replace " + path_);
-    }
+    const int renamed = rename(temp_.c_str(), path_.c_str());
+    const int error = errno;
+    renamed_();
+    if (renamed != 0) ThrowSystemError(error, "cannot replace " + path_);
     committed_ = true;
   }
 
@@ -364,6 +396,7 @@ class PosixReplacement final : public FileReplacement {
   std::string path_;
   std::string temp_;
   FdCloser fd_;
+  std::function<void()> renamed_;  // told when the directory changed
   bool flushed_ = false;
   int flush_error_ = 0;
   bool committed_ = false;
@@ -485,7 +518,8 @@ std::unique_ptr<FileReplacement> PosixFileSystem::BeginReplace(
       Join(ParentOf(path), std::string(kTemporaryPrefix) + "XXXXXX");
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) ThrowSystemError(errno, "cannot replace " + path);
-  auto out = std::make_unique<PosixReplacement>(path, temp, fd);
+  auto out = std::make_unique<PosixReplacement>(
+      path, temp, fd, [this, path] { ForgetListingOf(path); });
   TakeOverMode(fd, path, old);
   return out;
 }

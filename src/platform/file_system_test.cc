@@ -65,6 +65,31 @@ TEST(FileSystemTest, ResolvesLikeDos) {
             PosixFileSystem(settings).Resolve("SCREENS\\NEW.Ans"));
 }
 
+// A directory's names are read once and trusted while its modification
+// time stands still, which within one tick of the clock it may do over a
+// change. A file this program puts in place is found at once all the same,
+// under any spelling of its name.
+TEST(FileSystemTest, AFileJustPutInPlaceIsFoundUnderAnySpelling) {
+  testing::ScopedTempDir dir(/*enter=*/true);
+  fs::create_directory("bbs");
+  FileSystemSettings settings;
+  settings.keep_name_case = true;
+  PosixFileSystem files(settings);
+  std::unique_ptr<FileReplacement> out =
+      files.BeginReplace("BBS\\NEW.ANS", false);
+  // The names are read while only the temporary is there.
+  EXPECT_EQ(FileInfo::Kind::kMissing, files.Stat("BBS\\OTHER.ANS").kind);
+  struct stat before;
+  ASSERT_EQ(0, stat("bbs", &before));
+  out->Write(Bytes("new"));
+  out->Commit();
+  // The rename within the same tick: the directory's time as it was.
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(0, utimensat(AT_FDCWD, "bbs", times, 0));
+  EXPECT_EQ("bbs/NEW.ANS", files.Resolve("bbs\\New.Ans"));
+  EXPECT_TRUE(files.HasData("BBS\\new.ans"));
+}
+
 // An empty file counts as missing and stays where it is (a writer may be
 // filling it right now); anything but a regular file where a file is
 // expected is refused, never opened or deleted.
