@@ -237,11 +237,16 @@ Settings ParseSettings(std::string_view text) {
   return s;
 }
 
-Settings ReadSettings(FileSystem& files) {
+ConfigFile ReadConfigFile(FileSystem& files) {
   if (!files.HasData(kConfigFileName)) throw Error(ErrorCode::kConfigMissing);
-  std::vector<uint8_t> bytes = files.ReadAll(kConfigFileName);
-  return ParseSettings(std::string_view(
-      reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  ConfigFile file;
+  file.info = files.Stat(kConfigFileName);
+  file.bytes = files.ReadAll(kConfigFileName);
+  return file;
+}
+
+Settings ReadSettings(FileSystem& files) {
+  return ParseSettings(ReadConfigFile(files).text());
 }
 
 std::string RewriteLastPosition(std::string_view text, float last) {
@@ -302,24 +307,21 @@ void PendingLastPosition::Commit() {
   }
 }
 
-std::unique_ptr<PendingLastPosition> BeginSaveLastPosition(FileSystem& files,
-                                                           float last) {
-  if (!files.HasData(kConfigFileName)) {
-    throw Error(ErrorCode::kConfigMissing);
+std::unique_ptr<PendingLastPosition> BeginSaveLastPosition(
+    FileSystem& files, float last, const ConfigFile* read) {
+  ConfigFile fresh;
+  if (read == nullptr) {
+    fresh = ReadConfigFile(files);
+    read = &fresh;
   }
-  const FileInfo before = files.Stat(kConfigFileName);
+  const FileInfo& before = read->info;
   if (!before.owner_writable) {
     throw Error(ErrorCode::kPermissionDenied,
                 files.Resolve(kConfigFileName) +
                     ": the file is read-only; dayvex does not replace it");
   }
-  std::vector<uint8_t> bytes = files.ReadAll(kConfigFileName);
-  std::string text = RewriteLastPosition(
-      std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                       bytes.size()),
-      last);
-  if (text.size() == bytes.size() &&
-      std::equal(text.begin(), text.end(), bytes.begin())) {
+  std::string text = RewriteLastPosition(read->text(), last);
+  if (text == read->text()) {
     return nullptr;  // nothing changes: leave the file alone
   }
   std::unique_ptr<FileReplacement> out =

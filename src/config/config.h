@@ -67,6 +67,21 @@ bool IsFirstLinesKey(std::string_view line);
 /// kNoTargetName when no target name is given.
 Settings ParseSettings(std::string_view text);
 
+/// DAYVEX.INI as it was read: its bytes, and the file they came from as it
+/// was just before they were read.
+struct ConfigFile {
+  std::vector<uint8_t> bytes;
+  FileInfo info;
+
+  std::string_view text() const {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+  }
+};
+
+/// Reads DAYVEX.INI from the current directory. Throws kConfigMissing when
+/// it is missing or empty.
+ConfigFile ReadConfigFile(FileSystem& files);
+
 /// Reads DAYVEX.INI from the current directory. Throws kConfigMissing when it
 /// is missing or empty, and what ParseSettings throws.
 Settings ReadSettings(FileSystem& files);
@@ -103,9 +118,11 @@ class PendingLastPosition {
 };
 
 /// The first half: throws what SaveLastPosition throws before its write;
-/// nullptr when the position is already the one in the file.
-std::unique_ptr<PendingLastPosition> BeginSaveLastPosition(FileSystem& files,
-                                                           float last);
+/// nullptr when the position is already the one in the file. Given the
+/// file as the run read it, rewrites that text instead of reading the file
+/// again (Commit still finds an edit saved since, and redoes the rewrite).
+std::unique_ptr<PendingLastPosition> BeginSaveLastPosition(
+    FileSystem& files, float last, const ConfigFile* read = nullptr);
 
 }  // namespace dayvex
 

@@ -283,6 +283,28 @@ TEST(ConfigTest, SaveLastPositionKeepsAnEditSavedMeanwhile) {
       << "the edit stays, with the new position in it";
 }
 
+// The run saves the position into the text it read at its start; an edit
+// saved since then is found when the new file is put in place, and the
+// position is written into the edited text instead.
+TEST(ConfigTest, SaveFromTheTextReadKeepsAnEditSavedSince) {
+  testing::ScopedTempDir dir(/*enter=*/true);
+  const std::string original = Ini({"TARGETFILE1=A", "LAST=0"}, "\n");
+  const std::string edited =
+      Ini({"TARGETFILE1=A", "LAST=0", "SEQUENCE=2"}, "\n") + "; new line\n";
+  for (const bool edit : {false, true}) {
+    testing::WriteFile("dayvex.ini", original);
+    PosixFileSystem files;
+    const ConfigFile read = ReadConfigFile(files);
+    if (edit) testing::WriteFile("dayvex.ini", edited);
+    auto pending = BeginSaveLastPosition(files, 4, &read);
+    ASSERT_NE(nullptr, pending);
+    pending->Commit();
+    std::string expected = edit ? edited : original;
+    expected.replace(expected.find("LAST=0"), 6, "LAST= 4");
+    EXPECT_EQ(expected, testing::ReadFile("dayvex.ini")) << edit;
+  }
+}
+
 TEST(ConfigTest, SaveLastPositionRefusesAReadOnlyFile) {
   testing::ScopedTempDir dir(/*enter=*/true);
   const std::string text = Ini({"TARGETFILE1=A", "LAST=0"}, "\n");

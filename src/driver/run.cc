@@ -111,7 +111,8 @@ void RunProgram(RunMode mode, Platform& platform) {
   if (!dry_run) platform.console.ClearScreen();
   CivilDate date = platform.today();
   state.today = MakeToday(date.year, date.month, date.day);
-  state.settings = ReadSettings(platform.files);
+  state.config = ReadConfigFile(platform.files);
+  state.settings = ParseSettings(state.config.text());
   if (state.settings.profile.unknown_package) {
     platform.warn(UnknownPackageWarning(state.settings.profile));
   }
@@ -172,7 +173,8 @@ void RunProgram(RunMode mode, Platform& platform) {
   // with the display files.
   std::unique_ptr<PendingLastPosition> save;
   if (state.selection.last) {
-    save = BeginSaveLastPosition(platform.files, *state.selection.last);
+    save = BeginSaveLastPosition(platform.files, *state.selection.last,
+                                 &state.config);
   }
   // Once, whether it succeeds or fails.
   const auto commit_save = [&] {

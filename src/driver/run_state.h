@@ -40,6 +40,7 @@ struct RunState {
   Platform& platform;
   Random random;
   Today today;
+  ConfigFile config;  // DAYVEX.INI as read, for the rotation save
   Settings settings;
   std::vector<HolidayRecord> holidays;  // element 0 is record 1
   YearTables year;                      // occurrences, pool
