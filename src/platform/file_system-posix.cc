@@ -182,18 +182,18 @@ std::string PosixFileSystem::MatchInDirectory(const std::string& dir,
   // name itself. Every change this program makes to a directory forgets
   // its names, so a file it made is never missed.
   const auto known = listings_.find(where);
-  const bool listed_elsewhere =
+  const bool known_without_it =
       known != listings_.end() &&
       !std::binary_search(known->second.names.begin(),
                           known->second.names.end(), name);
-  if (!listed_elsewhere) {
+  if (!known_without_it) {
     struct stat st;
     if (lstat(Join(dir, name).c_str(), &st) == 0) return name;
   }
   const Listing* listing = ListingOf(where);
   if (listing == nullptr) return {};
   if (dir_mtime_ns != nullptr) *dir_mtime_ns = listing->mtime_ns;
-  if (listed_elsewhere &&
+  if (known_without_it &&
       std::binary_search(listing->names.begin(), listing->names.end(), name)) {
     return name;  // made since the directory was read
   }
