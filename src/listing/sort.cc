@@ -60,10 +60,16 @@ class RowSorter {
     std::size_t bytes = std::max(2 * n * sizeof(Key), 2 * n * sizeof(int));
     if (n > kSmallTable) {
       std::size_t texts = 0;
+      std::size_t longest = 0;
       for (const ListingRow& row : rows_) {
         texts += row.name.size() + row.date.size() + row.flag.size();
+        longest = std::max(
+            {longest, row.name.size(), row.date.size(), row.flag.size()});
       }
-      bytes = std::max(bytes, 3 * n * sizeof(std::size_t) + texts);
+      gather_ = longest <= UINT32_MAX;
+      if (gather_) {
+        bytes = std::max(bytes, 3 * n * sizeof(uint32_t) + texts);
+      }
     }
     pool_.reset(new std::byte[bytes]);
   }
@@ -213,14 +219,14 @@ class RowSorter {
   // order; every name text has the same length, so no copy allocates.
   void PlaceRows() {
     const std::size_t n = word_.size();
-    if (n <= kSmallTable) {
+    if (!gather_) {
       MoveRows();
       return;
     }
     auto from = [&](std::size_t k) { return static_cast<uint32_t>(word_[k]); };
-    // The texts, and where each ends, in the pool: it was sized for them.
-    std::size_t* const ends = PoolAt<std::size_t>(0);
-    char* const texts = PoolAt<char>(3 * n * sizeof(std::size_t));
+    // The texts and their lengths, in the pool: it was sized for them.
+    uint32_t* const lengths = PoolAt<uint32_t>(0);
+    char* const texts = PoolAt<char>(3 * n * sizeof(uint32_t));
     std::size_t size = 0;
     for (std::size_t k = 0; k < n; ++k) {
       if (k + 16 < n) __builtin_prefetch(&rows_[from(k + 16)]);
@@ -229,11 +235,11 @@ class RowSorter {
         __builtin_prefetch(ahead.name.data());
       }
       const ListingRow& row = rows_[from(k)];
-      std::size_t* end = ends + 3 * k;
+      uint32_t* length = lengths + 3 * k;
       for (const std::string* text : {&row.name, &row.date, &row.flag}) {
         std::memcpy(texts + size, text->data(), text->size());
         size += text->size();
-        *end++ = size;
+        *length++ = static_cast<uint32_t>(text->size());
       }
     }
     std::size_t start = 0;
@@ -241,9 +247,9 @@ class RowSorter {
       ListingRow& row = rows_[k];
       std::string* const row_texts[] = {&row.name, &row.date, &row.flag};
       for (std::size_t t = 0; t < 3; ++t) {
-        const std::size_t end = ends[3 * k + t];
-        row_texts[t]->assign(texts + start, end - start);
-        start = end;
+        const uint32_t length = lengths[3 * k + t];
+        row_texts[t]->assign(texts + start, length);
+        start += length;
       }
     }
   }
@@ -340,6 +346,9 @@ class RowSorter {
   SortTrace* trace_;
   std::vector<uint64_t> word_;         // by position: rank, position of the row
   std::unique_ptr<std::byte[]> pool_;  // see AllocatePool
+  // Large tables put their rows in place by gathering the texts (every
+  // text shorter than 4 GiB); small ones move the rows.
+  bool gather_ = false;
   uint64_t next_rank_ = 0;
 };
 
