@@ -115,10 +115,12 @@ int main(int argc, char** argv) {
                                         "LAST= " + last_value + "\r\n" +
                                         ini.substr(ini.find('\n', last) + 1)));
   for (int i = 3; i < argc; ++i) {
-    std::string spec = argv[i];
-    std::string entry = spec.substr(0, spec.find(':'));
+    // ENTRY:DISPLAY, the archive entry and the display file it becomes.
+    const std::string pairing = argv[i];
+    const std::size_t colon = pairing.find(':');
+    std::string entry = pairing.substr(0, colon);
     std::string display =
-        std::string(argv[2]) + "/" + spec.substr(spec.find(':') + 1);
+        std::string(argv[2]) + "/" + pairing.substr(colon + 1);
     std::string screen = Entry(zip, dir, entry);
     if (!screen.empty() && screen.back() == '\x1a') screen.pop_back();
     out.push_back(Begin(display + ".ans",
