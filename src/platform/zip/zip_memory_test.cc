@@ -20,8 +20,12 @@
 namespace dayvex::zip {
 namespace {
 
+using testing::AppendCentralRecord;
+using testing::AppendEndRecord;
+using testing::AppendLocalHeader;
 using testing::Bytes;
 using testing::Crc32;
+using testing::EntryHeader;
 using testing::RawDeflate;
 
 // Writes an archive of `count` stored entries of `entry_size` bytes that do
@@ -36,43 +40,16 @@ std::pair<uint64_t, uint32_t> WriteBigArchive(const std::string& path,
   if (file == nullptr) return {};
   std::vector<uint8_t> directory;
   uint64_t offset = 0;
-  auto put = [](std::vector<uint8_t>& out, uint32_t value, int bytes) {
-    for (int k = 0; k < bytes; ++k) {
-      out.push_back(static_cast<uint8_t>(value >> (8 * k)));
-    }
-  };
   auto add = [&](const std::string& name, uint16_t method,
                  const std::vector<uint8_t>& data, uint32_t crc,
                  uint32_t size) {
+    const EntryHeader header{
+        name, method, 0, crc, static_cast<uint32_t>(data.size()), size};
     std::vector<uint8_t> local;
-    put(local, 0x04034b50, 4);
-    put(local, 20, 2);
-    put(local, 0, 2);
-    put(local, method, 2);
-    put(local, 0, 4);
-    put(local, crc, 4);
-    put(local, static_cast<uint32_t>(data.size()), 4);
-    put(local, size, 4);
-    put(local, static_cast<uint32_t>(name.size()), 2);
-    put(local, 0, 2);
-    local.insert(local.end(), name.begin(), name.end());
+    AppendLocalHeader(local, header);
     std::fwrite(local.data(), 1, local.size(), file);
     std::fwrite(data.data(), 1, data.size(), file);
-    put(directory, 0x02014b50, 4);
-    put(directory, 20, 2);
-    put(directory, 20, 2);
-    put(directory, 0, 2);
-    put(directory, method, 2);
-    put(directory, 0, 4);
-    put(directory, crc, 4);
-    put(directory, static_cast<uint32_t>(data.size()), 4);
-    put(directory, size, 4);
-    put(directory, static_cast<uint32_t>(name.size()), 2);
-    put(directory, 0, 4);
-    put(directory, 0, 4);
-    put(directory, 0, 4);
-    put(directory, static_cast<uint32_t>(offset), 4);
-    directory.insert(directory.end(), name.begin(), name.end());
+    AppendCentralRecord(directory, header, static_cast<uint32_t>(offset));
     offset += local.size() + data.size();
   };
   std::vector<uint8_t> noise(entry_size);
@@ -95,13 +72,9 @@ std::pair<uint64_t, uint32_t> WriteBigArchive(const std::string& path,
     add(name, 0, noise, Crc32(noise), static_cast<uint32_t>(noise.size()));
   }
   std::vector<uint8_t> end;
-  put(end, 0x06054b50, 4);
-  put(end, 0, 4);
-  put(end, static_cast<uint32_t>(count + 1), 2);
-  put(end, static_cast<uint32_t>(count + 1), 2);
-  put(end, static_cast<uint32_t>(directory.size()), 4);
-  put(end, static_cast<uint32_t>(offset), 4);
-  put(end, 0, 2);
+  AppendEndRecord(end, static_cast<uint32_t>(count + 1),
+                  static_cast<uint32_t>(directory.size()),
+                  static_cast<uint32_t>(offset));
   std::fwrite(directory.data(), 1, directory.size(), file);
   std::fwrite(end.data(), 1, end.size(), file);
   EXPECT_EQ(0, std::fclose(file));

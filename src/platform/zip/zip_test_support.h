@@ -167,68 +167,107 @@ inline TestEntry StoredEntry(std::string name, std::string_view content) {
   return entry;
 }
 
+/// What an entry's local header and central directory record say of it.
+struct EntryHeader {
+  std::string_view name;
+  uint16_t method = 0;
+  uint16_t flags = 0;
+  uint32_t crc = 0;
+  uint32_t compressed_size = 0;
+  uint32_t size = 0;  // uncompressed
+};
+
+namespace detail {
+inline void Add16(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+inline void Add32(std::vector<uint8_t>& out, uint32_t v) {
+  Add16(out, v & 0xffff);
+  Add16(out, v >> 16);
+}
+}  // namespace detail
+
+/// Appends the local header of an entry (its data follows it); with
+/// `descriptor`, CRC and sizes are zero there and follow the data instead.
+inline void AppendLocalHeader(std::vector<uint8_t>& out, const EntryHeader& e,
+                              bool descriptor = false) {
+  detail::Add32(out, 0x04034b50);
+  detail::Add16(out, 20);
+  detail::Add16(out, e.flags);
+  detail::Add16(out, e.method);
+  detail::Add32(out, 0);  // time and date
+  detail::Add32(out, descriptor ? 0 : e.crc);
+  detail::Add32(out, descriptor ? 0 : e.compressed_size);
+  detail::Add32(out, descriptor ? 0 : e.size);
+  detail::Add16(out, static_cast<uint32_t>(e.name.size()));
+  detail::Add16(out, 0);
+  out.insert(out.end(), e.name.begin(), e.name.end());
+}
+
+/// Appends the central directory record of an entry whose local header is
+/// at `local_at`.
+inline void AppendCentralRecord(std::vector<uint8_t>& out, const EntryHeader& e,
+                                uint32_t local_at) {
+  detail::Add32(out, 0x02014b50);
+  detail::Add16(out, 20);
+  detail::Add16(out, 20);
+  detail::Add16(out, e.flags);
+  detail::Add16(out, e.method);
+  detail::Add32(out, 0);
+  detail::Add32(out, e.crc);
+  detail::Add32(out, e.compressed_size);
+  detail::Add32(out, e.size);
+  detail::Add16(out, static_cast<uint32_t>(e.name.size()));
+  detail::Add32(out, 0);  // extra and comment lengths
+  detail::Add32(out, 0);  // disk, internal attributes
+  detail::Add32(out, 0);  // external attributes
+  detail::Add32(out, local_at);
+  out.insert(out.end(), e.name.begin(), e.name.end());
+}
+
+/// Appends the end-of-central-directory record.
+inline void AppendEndRecord(std::vector<uint8_t>& out, uint32_t entries,
+                            uint32_t directory_size, uint32_t directory_at,
+                            std::string_view comment = {}) {
+  detail::Add32(out, 0x06054b50);
+  detail::Add32(out, 0);
+  detail::Add16(out, entries);
+  detail::Add16(out, entries);
+  detail::Add32(out, directory_size);
+  detail::Add32(out, directory_at);
+  detail::Add16(out, static_cast<uint32_t>(comment.size()));
+  out.insert(out.end(), comment.begin(), comment.end());
+}
+
 /// An archive of `entries` in order, with `comment` after the end record.
 inline std::vector<uint8_t> BuildZip(const std::vector<TestEntry>& entries,
                                      std::string_view comment = {}) {
+  auto header = [](const TestEntry& e) {
+    return EntryHeader{
+        e.name, e.method, e.flags, e.crc, static_cast<uint32_t>(e.data.size()),
+        e.size};
+  };
   std::vector<uint8_t> out;
-  auto add16 = [&](uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-  };
-  auto add32 = [&](uint32_t v) {
-    add16(v & 0xffff);
-    add16(v >> 16);
-  };
   std::vector<uint32_t> offsets;
   for (const TestEntry& e : entries) {
     offsets.push_back(static_cast<uint32_t>(out.size()));
-    add32(0x04034b50);
-    add16(20);
-    add16(e.flags);
-    add16(e.method);
-    add32(0);  // time and date
-    add32(e.descriptor ? 0 : e.crc);
-    add32(e.descriptor ? 0 : static_cast<uint32_t>(e.data.size()));
-    add32(e.descriptor ? 0 : e.size);
-    add16(static_cast<uint32_t>(e.name.size()));
-    add16(0);
-    out.insert(out.end(), e.name.begin(), e.name.end());
+    AppendLocalHeader(out, header(e), e.descriptor);
     out.insert(out.end(), e.data.begin(), e.data.end());
     if (e.descriptor) {
-      add32(0x08074b50);
-      add32(e.crc);
-      add32(static_cast<uint32_t>(e.data.size()));
-      add32(e.size);
+      detail::Add32(out, 0x08074b50);
+      detail::Add32(out, e.crc);
+      detail::Add32(out, static_cast<uint32_t>(e.data.size()));
+      detail::Add32(out, e.size);
     }
   }
   const auto directory_at = static_cast<uint32_t>(out.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const TestEntry& e = entries[i];
-    add32(0x02014b50);
-    add16(20);
-    add16(20);
-    add16(e.flags);
-    add16(e.method);
-    add32(0);
-    add32(e.crc);
-    add32(static_cast<uint32_t>(e.data.size()));
-    add32(e.size);
-    add16(static_cast<uint32_t>(e.name.size()));
-    add32(0);  // extra and comment lengths
-    add32(0);  // disk, internal attributes
-    add32(0);  // external attributes
-    add32(offsets[i]);
-    out.insert(out.end(), e.name.begin(), e.name.end());
+    AppendCentralRecord(out, header(entries[i]), offsets[i]);
   }
-  const auto directory_size = static_cast<uint32_t>(out.size() - directory_at);
-  add32(0x06054b50);
-  add32(0);
-  add16(static_cast<uint32_t>(entries.size()));
-  add16(static_cast<uint32_t>(entries.size()));
-  add32(directory_size);
-  add32(directory_at);
-  add16(static_cast<uint32_t>(comment.size()));
-  out.insert(out.end(), comment.begin(), comment.end());
+  AppendEndRecord(out, static_cast<uint32_t>(entries.size()),
+                  static_cast<uint32_t>(out.size() - directory_at),
+                  directory_at, comment);
   return out;
 }
 
