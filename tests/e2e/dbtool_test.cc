@@ -278,12 +278,6 @@ TEST(DbToolTest, ManualPagesPassGroff) {
   }
 }
 
-}  // namespace
-}  // namespace dayvex::e2e
-
-namespace dayvex::e2e {
-namespace {
-
 // The slips a sysop makes with export and import never cost the database
 // or a special file: outputs that are devices are written in place, empty
 // or swapped inputs are refused unless --force.
@@ -332,12 +326,6 @@ TEST(DbToolTest, SlipsOfExportAndImportLoseNothing) {
   EXPECT_TRUE(fs::is_symlink(dat));
   EXPECT_EQ(database, ReadFile(dir.path() / "real.dat"));
 }
-
-}  // namespace
-}  // namespace dayvex::e2e
-
-namespace dayvex::e2e {
-namespace {
 
 TEST(DbToolTest, PreviewDrawsTheDisplayFilesItWouldInstall) {
   ScopedTempDir dir;
