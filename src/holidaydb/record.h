@@ -38,6 +38,8 @@ inline constexpr int16_t kLastOrdinal = 5;
 /// wanted.
 template <std::size_t Width>
 class FieldText {
+  static_assert(Width < 256, "the length is kept in one byte");
+
  public:
   /// A field of NUL bytes, as a record that was never written holds.
   FieldText() : size_(Width) {}
@@ -59,9 +61,6 @@ class FieldText {
   std::string_view view() const { return {bytes_.data(), size_}; }
   operator std::string_view() const { return view(); }
   operator std::string() const { return std::string(view()); }
-  const char* data() const { return bytes_.data(); }
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
 
   friend bool operator==(const FieldText& a, const FieldText& b) {
     return a.view() == b.view();
