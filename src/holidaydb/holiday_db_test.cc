@@ -48,8 +48,11 @@ TEST(HolidayDbTest, TextsFitTheirFields) {
 }
 
 TEST(HolidayDbTest, RecordCount) {
-  std::vector<HolidayRecord> five;
-  for (int i = 0; i < 5; ++i) five.push_back(MakeRecord("R", "R.ANS", 1, 1, 1));
+  std::vector<HolidayRecord> records_made;
+  for (int i = 0; i < 300; ++i) {
+    records_made.push_back(
+        MakeRecord("R" + std::to_string(i), "R.ANS", 1, 1, 1));
+  }
   struct Case {
     int16_t count;
     std::size_t records_in_file;
@@ -60,13 +63,20 @@ TEST(HolidayDbTest, RecordCount) {
       {4, 2, 4, "records past the end read as zeros"},
       {0, 5, 1, "a count of 0 loads record 1 only"},
       {-7, 5, 1, "a negative count loads record 1 only"},
+      {300, 300, 300, "a table longer than one read comes whole, in order"},
+      {300, 200, 300, "and is padded with zeros past the end of its file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    std::vector<HolidayRecord> records(five.begin(),
-                                       five.begin() + c.records_in_file);
+    std::vector<HolidayRecord> records(
+        records_made.begin(),
+        records_made.begin() + static_cast<std::ptrdiff_t>(c.records_in_file));
     auto table = Decode(DatabaseBytes(records, c.count));
     ASSERT_EQ(c.loaded, table.size());
+    for (std::size_t i = 1; i < std::min(c.records_in_file, table.size());
+         ++i) {
+      EXPECT_EQ(records[i], table[i]) << i;
+    }
     for (std::size_t i = c.records_in_file; i < table.size(); ++i) {
       EXPECT_EQ(0, table[i].ruleType);
       EXPECT_EQ(std::string(30, '\0'), table[i].name);
