@@ -103,6 +103,8 @@ class FileSystem {
   /// Starts replacing the file (see FileReplacement). A symbolic link of
   /// that name is replaced, not written through, unless `follow_link`; the
   /// permissions, group and (for root) owner of the file replaced are kept.
+  /// The replacement is committed while this file system lives: it tells
+  /// the file system when it has changed the directory.
   virtual std::unique_ptr<FileReplacement> BeginReplace(
       std::string_view dos_name, bool follow_link = false) = 0;
 
