@@ -14,6 +14,7 @@
 #include "platform/speaker.h"
 #include "platform/std_fds.h"
 #include "platform/terminal.h"
+#include "version/version.h"
 #ifdef DAYVEX_FAULT_INJECTION
 #include "testing/faults/fault_file_system.h"
 #endif
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
     if (options.mode == RunMode::kShowHelp) {
       std::fputs(kHelp, stdout);
     } else {
-      std::printf("%s %s\n", "dayvex", kVersion);
+      std::fputs(VersionText("dayvex").c_str(), stdout);
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
       std::fprintf(stderr, "dayvex: standard output: %s\n",

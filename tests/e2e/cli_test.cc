@@ -7,6 +7,7 @@
 
 #include "e2e/run_binary.h"
 #include "testing/test_support.h"
+#include "version/version.h"
 
 namespace dayvex::e2e {
 namespace {
@@ -121,7 +122,7 @@ TEST(CliTest, HelpAndVersionTouchNothing) {
   EXPECT_NE(std::string::npos, help.out.find("Usage: dayvex"));
   RunResult version = RunIn(dir, {"--version"});
   EXPECT_EQ(0, version.status);
-  EXPECT_EQ("dayvex 3.7\n", version.out);
+  EXPECT_EQ(VersionText("dayvex"), version.out);
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 

@@ -10,6 +10,7 @@
 
 #include "e2e/run_binary.h"
 #include "testing/test_support.h"
+#include "version/version.h"
 
 namespace dayvex::e2e {
 namespace {
@@ -56,9 +57,9 @@ void ExpectWorkingInstall(const fs::path& prefix, const fs::path& bindir) {
   RunResult version =
       RunProgram((prefix / "bin" / "dayvex").string(), {"--version"});
   EXPECT_EQ(0, version.status) << version.err;
-  EXPECT_EQ("dayvex 3.7\n", version.out);
+  EXPECT_EQ(VersionText("dayvex"), version.out);
   EXPECT_EQ(
-      "dayvex-db 3.7\n",
+      VersionText("dayvex-db"),
       RunProgram((prefix / "bin" / "dayvex-db").string(), {"--version"}).out);
   // Manual pages and the changelog compressed, as Debian wants them.
   for (const char* page :
@@ -123,14 +124,16 @@ TEST(PackageTest, DebianPackageWorks) {
     if (entry.path().extension() == ".deb") deb = entry.path();
   }
   ASSERT_FALSE(deb.empty()) << pack.out;
-  EXPECT_THAT(deb.filename().string(), ::testing::StartsWith("dayvex_3.7_"));
+  EXPECT_THAT(deb.filename().string(),
+              ::testing::StartsWith("dayvex_" + std::string(kVersion) + "_"));
 
   RunResult fields =
       RunProgram(dpkg_deb, {"-f", deb.string(), "Package", "Version", "Section",
                             "Depends", "Maintainer"});
   ASSERT_EQ(0, fields.status) << fields.err;
   EXPECT_THAT(fields.out, HasSubstr("Package: dayvex\n"));
-  EXPECT_THAT(fields.out, HasSubstr("Version: 3.7\n"));
+  EXPECT_THAT(fields.out,
+              HasSubstr("Version: " + std::string(kVersion) + "\n"));
   EXPECT_THAT(fields.out, HasSubstr("Section: utils\n"));
   EXPECT_THAT(fields.out, HasSubstr("libc6"));
   EXPECT_THAT(fields.out, HasSubstr("Maintainer: "));
