@@ -101,11 +101,13 @@ void MakeEntries(FileSystem& files, const std::string& board,
   }
 }
 
+// The guide and the examples of an installation whose programs are in
+// `bin_dir` (PREFIX/bin); the Debian package's when it is elsewhere.
 std::string DocDirectory(const std::string& bin_dir) {
-  const std::size_t slash = bin_dir.find_last_of('/');
-  const std::string prefix =
-      slash == std::string::npos ? "/usr" : bin_dir.substr(0, slash);
-  return (prefix.empty() ? "" : prefix) + "/share/doc/dayvex";
+  if (bin_dir.ends_with("/bin")) {
+    return bin_dir.substr(0, bin_dir.size() - 4) + "/share/doc/dayvex";
+  }
+  return "/usr/share/doc/dayvex";
 }
 
 int Run(const CommandContext& c) {
