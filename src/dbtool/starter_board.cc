@@ -105,7 +105,30 @@ std::string StarterIni(BoardPackage package) {
   };
   std::string text;
   for (const char* line : lines) text += std::string(line) + kCrLf;
+  // The package first: dayvex reads the profile from the 13 lines after
+  // line 13 only.
+  const std::string name(PackageName(package));
+  text += std::string(
+              "; The board package that shows the display files, "
+              "and its keys (see") +
+          kCrLf;
+  text += std::string("; dayvex.ini(5); they are read from lines 14 to 26):") +
+          kCrLf;
+  text += "BBS=" + name + kCrLf;
+  text += "; What BBS=" + name +
+          " does; remove the \";\" of a line to change that part:" + kCrLf;
+  text += ";CLEARANSI=" + EscapedClearLine(profile.clear_ansi) + kCrLf;
+  text += ";CLEARASCII=" + EscapedClearLine(profile.clear_ascii) + kCrLf;
+  text +=
+      std::string(";FIRSTLINE=") +
+      (profile.first_line == FirstLineMode::kReplace ? "replace" : "insert") +
+      kCrLf;
+  text += std::string(";SAUCE=") +
+          (profile.sauce == SauceMode::kStrip ? "strip" : "keep") + kCrLf;
+  text += std::string(";ASCIITWIN=") + (profile.ascii_twin ? "empty" : "none") +
+          kCrLf;
   const char* comment[] = {
+      ";",
       "; Lines 1 to 13, in any order, a key at the very start of its line:",
       ";  SOURCEPATH=   the folder of the screen files: SCREENS, beside this",
       ";                file (a relative path starts in this folder)",
@@ -124,23 +147,8 @@ std::string StarterIni(BoardPackage package) {
       ";  LAST=         where the turn stands; dayvex rewrites this line",
       ";  the lines with \";\" are comments: the 13 lines must all be there,",
       ";  and an unused key takes a line with \";\".",
-      ";",
-      "; The board package that shows the display files (see dayvex.ini(5)):",
   };
   for (const char* line : comment) text += std::string(line) + kCrLf;
-  text += "BBS=" + std::string(PackageName(package)) + kCrLf;
-  text += "; What BBS=" + std::string(PackageName(package)) +
-          " does; remove the \";\" of a line to change that part:" + kCrLf;
-  text += ";CLEARANSI=" + EscapedClearLine(profile.clear_ansi) + kCrLf;
-  text += ";CLEARASCII=" + EscapedClearLine(profile.clear_ascii) + kCrLf;
-  text +=
-      std::string(";FIRSTLINE=") +
-      (profile.first_line == FirstLineMode::kReplace ? "replace" : "insert") +
-      kCrLf;
-  text += std::string(";SAUCE=") +
-          (profile.sauce == SauceMode::kStrip ? "strip" : "keep") + kCrLf;
-  text += std::string(";ASCIITWIN=") + (profile.ascii_twin ? "empty" : "none") +
-          kCrLf;
   return text;
 }
 

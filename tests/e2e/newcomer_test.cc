@@ -63,9 +63,9 @@ TEST(NewcomerTest, InitCheckDryRunAndAHoliday) {
 
   RunResult run = RunIn(dir.path(), DAYVEX_BINARY, {}, "2027-12-25");
   EXPECT_EQ(0, run.status) << run.out << run.err;
-  // The art's own clearing first line gives way to Synchronet's clear code.
+  // BBS=synchronet in force: its clear line goes above the art.
   const std::string art = ReadFile(dir.path() / "SCREENS" / "XMAS.ANS");
-  EXPECT_EQ("@CLS@" + art.substr(art.find("\r\n")),
+  EXPECT_EQ("@CLS@\r\n" + art,
             ReadFile(dir.path() / "DISPLAY" / "welcome.ans"));
   EXPECT_THAT(art, HasSubstr("Merry Christmas"));
 }
