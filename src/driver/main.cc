@@ -31,11 +31,15 @@ constexpr const char* kHelp =
     "       dayvex -LIST                    the listing, as boards' event "
     "scripts\n"
     "                                       call it\n"
-    "       dayvex --help | --version\n"
+    "       dayvex --help | -h | -? | /?    this help\n"
+    "       dayvex --version\n"
     "\n"
     "dayvex reads DAYVEX.INI and DAYVEX.DAT from the current directory (or "
     "DIR).\n"
-    "Any other option is a usage error (exit status 64).\n"
+    "Any other option is a usage error (exit status 64), and so are -v, -V, "
+    "-n\n"
+    "and a long option with one dash (-dry-run): they never touch the "
+    "board.\n"
     "Exit status: 0 on success, else the error number shown.\n"
     "See dayvex(1) and dayvex.ini(5).\n";
 
