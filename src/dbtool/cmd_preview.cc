@@ -20,7 +20,9 @@ namespace {
 void PreparePictureFolder(FileSystem& files, const std::string& dir) {
   try {
     if (MakeDirectory(files.Resolve(dir))) return;
-    if (!files.IsDirectory(dir)) throw InputError{dir + ": not a directory"};
+    if (!files.IsDirectory(dir)) {
+      throw InputError{"--png " + dir + ": not a directory"};
+    }
   } catch (const Error& e) {
     throw InputError{"--png " + ErrorText(e, dir)};
   }

@@ -116,7 +116,7 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 std::string InBoard(const std::string& board_dir, std::string_view name) {
-  if (board_dir.empty()) return std::string(name);
+  if (board_dir.empty() || board_dir == ".") return std::string(name);
   if (board_dir.ends_with('/')) return board_dir + std::string(name);
   return board_dir + "/" + std::string(name);
 }
