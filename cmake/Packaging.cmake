@@ -19,8 +19,12 @@ function(dayvex_gzip source output)
   set(dayvex_compressed ${dayvex_compressed} ${output} PARENT_SCOPE)
 endfunction()
 
+# The pages' footers name the version as @PROJECT_VERSION@: the project's
+# version is written in project() only.
 foreach(page dayvex.1 dayvex-db.1 dayvex.ini.5)
-  dayvex_gzip(${PROJECT_SOURCE_DIR}/man/${page} ${dayvex_packaging_dir}/${page}.gz)
+  configure_file(${PROJECT_SOURCE_DIR}/man/${page} ${dayvex_packaging_dir}/${page}
+                 @ONLY)
+  dayvex_gzip(${dayvex_packaging_dir}/${page} ${dayvex_packaging_dir}/${page}.gz)
   string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${page})
   install(FILES ${dayvex_packaging_dir}/${page}.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})

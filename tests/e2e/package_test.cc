@@ -65,6 +65,12 @@ void ExpectWorkingInstall(const fs::path& prefix, const fs::path& bindir) {
   for (const char* page :
        {"man1/dayvex.1.gz", "man1/dayvex-db.1.gz", "man5/dayvex.ini.5.gz"}) {
     EXPECT_TRUE(fs::exists(prefix / "share" / "man" / page)) << page;
+    // Their footers carry the project's version.
+    RunResult text =
+        RunProgram(FindProgram("gzip"),
+                   {"-dc", (prefix / "share" / "man" / page).string()});
+    EXPECT_THAT(text.out, HasSubstr("\"dayvex " + std::string(kVersion) + "\""))
+        << page;
   }
   const fs::path doc = prefix / "share" / "doc" / "dayvex";
   for (const char* file : {"sysop-guide.md", "changelog.gz", "copyright"}) {
