@@ -30,6 +30,12 @@ foreach(page dayvex.1 dayvex-db.1 dayvex.ini.5)
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 endforeach()
 
+# bash completion of both programs, where bash-completion looks for it
+# (/usr/share/bash-completion/completions in the Debian package).
+install(FILES ${PROJECT_SOURCE_DIR}/completion/dayvex
+              ${PROJECT_SOURCE_DIR}/completion/dayvex-db
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+
 # The Debian changelog names the version the package gets; they must agree.
 set(dayvex_changelog ${PROJECT_SOURCE_DIR}/packaging/debian/changelog)
 file(STRINGS ${dayvex_changelog} dayvex_changelog_top LIMIT_COUNT 1)

@@ -72,6 +72,11 @@ void ExpectWorkingInstall(const fs::path& prefix, const fs::path& bindir) {
     EXPECT_THAT(text.out, HasSubstr("\"dayvex " + std::string(kVersion) + "\""))
         << page;
   }
+  for (const char* program : {"dayvex", "dayvex-db"}) {
+    EXPECT_TRUE(fs::exists(prefix / "share" / "bash-completion" /
+                           "completions" / program))
+        << program;
+  }
   const fs::path doc = prefix / "share" / "doc" / "dayvex";
   for (const char* file : {"sysop-guide.md", "changelog.gz", "copyright"}) {
     EXPECT_TRUE(fs::exists(doc / file)) << file;
