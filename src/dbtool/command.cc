@@ -72,42 +72,80 @@ std::string CommandLine::Board(std::size_t positional) const {
 
 std::span<const OptionSpec> CommonOptions() { return kCommonOptions; }
 
-CommandLine ParseCommandLine(const Command& command,
-                             const std::vector<std::string>& words) {
-  std::vector<const OptionSpec*> specs;
-  for (const OptionSpec& s : command.options) specs.push_back(&s);
-  for (const OptionSpec& s : kCommonOptions) specs.push_back(&s);
+namespace {
 
-  // getopt_long's tables: a long option returns its short letter when it
-  // has one, else 256 + its index here.
-  std::vector<std::string> names;
-  names.reserve(specs.size());
-  std::vector<option> longs;
-  std::string shorts = ":";  // ':' for a missing value, no message printed
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    names.emplace_back(specs[i]->long_name);
-    const bool takes_value = !specs[i]->value.empty();
-    const int val = specs[i]->short_name != 0 ? specs[i]->short_name
-                                              : 256 + static_cast<int>(i);
-    longs.push_back({names.back().c_str(),
-                     takes_value ? required_argument : no_argument, nullptr,
-                     val});
-    if (specs[i]->short_name != 0) {
-      shorts += specs[i]->short_name;
-      if (takes_value) shorts += ':';
-    }
-  }
-  longs.push_back({nullptr, 0, nullptr, 0});
-  auto spec_of = [&](int val) -> const OptionSpec* {
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-      if (val == (specs[i]->short_name != 0 ? specs[i]->short_name
-                                            : 256 + static_cast<int>(i))) {
-        return specs[i];
+// getopt_long's tables for a command's options and the common ones: a long
+// option returns its short letter when it has one, else 256 + its index.
+class GetoptTables {
+ public:
+  explicit GetoptTables(const Command& command) {
+    for (const OptionSpec& s : command.options) specs_.push_back(&s);
+    for (const OptionSpec& s : kCommonOptions) specs_.push_back(&s);
+    names_.reserve(specs_.size());
+    for (std::size_t i = 0; i < specs_.size(); ++i) {
+      const OptionSpec& spec = *specs_[i];
+      const bool takes_value = !spec.value.empty();
+      names_.emplace_back(spec.long_name);
+      longs_.push_back({names_.back().c_str(),
+                        takes_value ? required_argument : no_argument, nullptr,
+                        Code(i)});
+      if (spec.short_name != 0) {
+        shorts_ += spec.short_name;
+        if (takes_value) shorts_ += ':';
       }
     }
-    return nullptr;
-  };
+    longs_.push_back({nullptr, 0, nullptr, 0});
+  }
+  // The long options point into names_.
+  GetoptTables(const GetoptTables&) = delete;
+  GetoptTables& operator=(const GetoptTables&) = delete;
 
+  const char* shorts() const { return shorts_.c_str(); }
+  const option* longs() const { return longs_.data(); }
+
+  /// The option getopt_long returned `code` for, or nullptr.
+  const OptionSpec* Spec(int code) const {
+    for (std::size_t i = 0; i < specs_.size(); ++i) {
+      if (code == Code(i)) return specs_[i];
+    }
+    return nullptr;
+  }
+
+ private:
+  int Code(std::size_t i) const {
+    return specs_[i]->short_name != 0 ? specs_[i]->short_name
+                                      : 256 + static_cast<int>(i);
+  }
+
+  std::vector<const OptionSpec*> specs_;
+  std::vector<std::string> names_;
+  std::vector<option> longs_;
+  std::string shorts_ = ":";  // ':' for a missing value, no message printed
+};
+
+// The usage error for what getopt_long refused (':' or '?') in `word`.
+UsageError Refusal(const std::string& command, int c, const GetoptTables& t,
+                   const std::string& word) {
+  const OptionSpec* spec = optopt != 0 ? t.Spec(optopt) : nullptr;
+  if (c == ':') {
+    return {command + ": " + (spec ? Spelling(*spec) : word) +
+            " needs a value"};
+  }
+  if (spec != nullptr && spec->value.empty() &&
+      word.find('=') != std::string::npos) {
+    return {command + ": " + Spelling(*spec) + " takes no value"};
+  }
+  const std::string shown = optopt != 0 && spec == nullptr
+                                ? std::string("-") + static_cast<char>(optopt)
+                                : word;
+  return {command + ": unknown option \"" + shown + "\""};
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const Command& command,
+                             const std::vector<std::string>& words) {
+  const GetoptTables tables(command);
   // getopt_long permutes the array it is given: a copy of the words.
   std::string program = "dayvex-db";
   std::vector<std::string> copies = words;
@@ -117,35 +155,20 @@ CommandLine ParseCommandLine(const Command& command,
   argv.push_back(nullptr);
   const int argc = static_cast<int>(argv.size()) - 1;
 
-  const std::string name(command.name);
   CommandLine line;
   optind = 0;  // a full restart of getopt's scan
   opterr = 0;
   for (;;) {
-    const int c =
-        getopt_long(argc, argv.data(), shorts.c_str(), longs.data(), nullptr);
+    const int c = getopt_long(argc, argv.data(), tables.shorts(),
+                              tables.longs(), nullptr);
     if (c == -1) break;
-    const std::string word = argv[optind - 1] ? argv[optind - 1] : "";
-    if (c == ':') {
-      const OptionSpec* spec = spec_of(optopt);
-      throw UsageError{name + ": " +
-                       (spec ? Spelling(*spec) : std::string(word)) +
-                       " needs a value"};
+    if (c == ':' || c == '?') {
+      throw Refusal(std::string(command.name), c, tables,
+                    argv[optind - 1] ? argv[optind - 1] : "");
     }
-    if (c == '?') {
-      const OptionSpec* spec = optopt != 0 ? spec_of(optopt) : nullptr;
-      if (spec != nullptr && spec->value.empty() &&
-          word.find('=') != std::string::npos) {
-        throw UsageError{name + ": " + Spelling(*spec) + " takes no value"};
-      }
-      std::string shown = word;
-      if (optopt != 0 && spec == nullptr)
-        shown = std::string("-") + static_cast<char>(optopt);
-      throw UsageError{name + ": unknown option \"" + shown + "\""};
+    if (const OptionSpec* spec = tables.Spec(c)) {
+      line.options[std::string(spec->long_name)] = optarg ? optarg : "";
     }
-    const OptionSpec* spec = spec_of(c);
-    if (spec == nullptr) continue;
-    line.options[std::string(spec->long_name)] = optarg ? optarg : "";
   }
   for (int i = optind; i < argc; ++i) line.args.emplace_back(argv[i]);
   return line;

@@ -84,11 +84,17 @@ std::string BoxScreen(int color, std::string_view title, std::string_view line1,
   return art;
 }
 
-}  // namespace
+// Text lines with CR LF line ends, as DOS wrote DAYVEX.INI.
+template <std::size_t N>
+std::string DosLines(const std::array<const char*, N>& lines) {
+  std::string text;
+  for (const char* line : lines) text += std::string(line) + kCrLf;
+  return text;
+}
 
-std::string StarterIni(BoardPackage package) {
-  const BoardProfile profile = DefaultProfile(package);
-  const std::array<const char*, 13> lines = {
+// The 13 lines dayvex reads.
+std::string FirstLines() {
+  return DosLines(std::array<const char*, 13>{
       "SOURCEPATH=SCREENS",
       "TARGETPATH=DISPLAY",
       "TARGETFILE1=WELCOME",
@@ -102,18 +108,19 @@ std::string StarterIni(BoardPackage package) {
       "; DAYVEX.INI, made by dayvex-db init. dayvex reads lines 1 to 13;",
       "; what each of them is, and the board package, come after line 13.",
       ";",
-  };
-  std::string text;
-  for (const char* line : lines) text += std::string(line) + kCrLf;
-  // The package first: dayvex reads the profile from the 13 lines after
-  // line 13 only.
+  });
+}
+
+// BBS= and the package's profile keys, commented out with the values the
+// package uses. They come right after line 13: dayvex reads the profile
+// from the 13 lines after it only.
+std::string ProfileLines(BoardPackage package) {
+  const BoardProfile profile = DefaultProfile(package);
   const std::string name(PackageName(package));
-  text += std::string(
-              "; The board package that shows the display files, "
-              "and its keys (see") +
-          kCrLf;
-  text += std::string("; dayvex.ini(5); they are read from lines 14 to 26):") +
-          kCrLf;
+  std::string text = DosLines(std::array<const char*, 2>{
+      "; The board package that shows the display files, and its keys (see",
+      "; dayvex.ini(5); they are read from lines 14 to 26):",
+  });
   text += "BBS=" + name + kCrLf;
   text += "; What BBS=" + name +
           " does; remove the \";\" of a line to change that part:" + kCrLf;
@@ -127,7 +134,12 @@ std::string StarterIni(BoardPackage package) {
           (profile.sauce == SauceMode::kStrip ? "strip" : "keep") + kCrLf;
   text += std::string(";ASCIITWIN=") + (profile.ascii_twin ? "empty" : "none") +
           kCrLf;
-  const char* comment[] = {
+  return text;
+}
+
+// What each of the 13 lines is.
+std::string FirstLinesComment() {
+  return DosLines(std::array<const char*, 19>{
       ";",
       "; Lines 1 to 13, in any order, a key at the very start of its line:",
       ";  SOURCEPATH=   the folder of the screen files: SCREENS, beside this",
@@ -147,9 +159,71 @@ std::string StarterIni(BoardPackage package) {
       ";  LAST=         where the turn stands; dayvex rewrites this line",
       ";  the lines with \";\" are comments: the 13 lines must all be there,",
       ";  and an unused key takes a line with \";\".",
-  };
-  for (const char* line : comment) text += std::string(line) + kCrLf;
-  return text;
+  });
+}
+
+// A path as one word of a shell command line.
+std::string ShellQuoted(const std::string& path) {
+  if (path.find_first_of(" \t'\"\\$`;&|<>()*?[]#~%") == std::string::npos) {
+    return path;
+  }
+  std::string q = "'";
+  for (char c : path) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Step 4: the cron line, and a systemd service and timer for the board.
+std::string ScheduleStep(const std::string& board, const std::string& bin_dir,
+                         const std::string& doc_dir) {
+  // cron ends a command at an unescaped "%".
+  std::string dir;
+  for (char c : ShellQuoted(board)) {
+    if (c == '%') dir += '\\';
+    dir += c;
+  }
+  std::string t;
+  t += "  4. Run dayvex every night, as the user that owns the board's files.\n"
+       "     With cron (crontab -e):\n"
+       "       1 0 * * * cd " +
+       dir + " && " + bin_dir + "/dayvex >>" + dir +
+       "/dayvex.log 2>&1\n"
+       "     Or with a systemd timer: these two files in /etc/systemd/system\n"
+       "     (" +
+       doc_dir +
+       "/examples/dayvex.service is the same\n"
+       "     service locked down), then\n"
+       "       systemctl daemon-reload && systemctl enable --now dayvex.timer\n"
+       "     dayvex.service:\n"
+       "       [Unit]\n"
+       "       Description=Install the day's holiday screens on the bulletin "
+       "board\n"
+       "       [Service]\n"
+       "       Type=oneshot\n"
+       "       # the user that owns the board's files\n"
+       "       User=bbs\n"
+       "       WorkingDirectory=" +
+       board +
+       "\n"
+       "       Environment=TERM=dumb\n"
+       "       ExecStart=" +
+       bin_dir +
+       "/dayvex\n"
+       "     dayvex.timer:\n"
+       "       [Unit]\n"
+       "       Description=Install the day's holiday screens just after "
+       "midnight\n"
+       "       [Timer]\n"
+       "       OnCalendar=*-*-* 00:01\n"
+       "       Persistent=true\n"
+       "       [Install]\n"
+       "       WantedBy=timers.target\n";
+  return t;
+}
+
+}  // namespace
+
+std::string StarterIni(BoardPackage package) {
+  return FirstLines() + ProfileLines(package) + FirstLinesComment();
 }
 
 std::string StarterDatabaseText() {
@@ -217,16 +291,7 @@ std::vector<StarterFile> StarterScreens() {
 std::string StarterNextSteps(const std::string& board, BoardPackage package,
                              const std::string& bin_dir,
                              const std::string& doc_dir) {
-  auto quoted = [](const std::string& path) {
-    if (path.find_first_of(" \t'\"\\$`;&|<>()*?[]#~") == std::string::npos) {
-      return path;
-    }
-    std::string q = "'";
-    for (char c : path)
-      q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-  };
-  const std::string dir = quoted(board);
+  const std::string dir = ShellQuoted(board);
   const std::string name(PackageName(package));
   std::string t;
   t += "Next steps:\n";
@@ -244,41 +309,7 @@ std::string StarterNextSteps(const std::string& board, BoardPackage package,
   t += "  3. See what a day would install, without changing anything:\n"
        "       dayvex-db preview 2027-12-25\n"
        "       dayvex --dry-run\n";
-  t += "  4. Run dayvex every night, as the user that owns the board's files.\n"
-       "     With cron (crontab -e):\n"
-       "       1 0 * * * cd " +
-       dir + " && " + bin_dir + "/dayvex >>" + dir +
-       "/dayvex.log 2>&1\n"
-       "     Or with a systemd timer: these two files in /etc/systemd/system\n"
-       "     (" +
-       doc_dir +
-       "/examples/dayvex.service is the same\n"
-       "     service locked down), then\n"
-       "       systemctl daemon-reload && systemctl enable --now dayvex.timer\n"
-       "     dayvex.service:\n"
-       "       [Unit]\n"
-       "       Description=Install the day's holiday screens on the bulletin "
-       "board\n"
-       "       [Service]\n"
-       "       Type=oneshot\n"
-       "       # the user that owns the board's files\n"
-       "       User=bbs\n"
-       "       WorkingDirectory=" +
-       board +
-       "\n"
-       "       Environment=TERM=dumb\n"
-       "       ExecStart=" +
-       bin_dir +
-       "/dayvex\n"
-       "     dayvex.timer:\n"
-       "       [Unit]\n"
-       "       Description=Install the day's holiday screens just after "
-       "midnight\n"
-       "       [Timer]\n"
-       "       OnCalendar=*-*-* 00:01\n"
-       "       Persistent=true\n"
-       "       [Install]\n"
-       "       WantedBy=timers.target\n";
+  t += ScheduleStep(board, bin_dir, doc_dir);
   return t;
 }
 
