@@ -79,6 +79,11 @@ void MakeEntries(FileSystem& files, const std::string& board,
           throw InputError{name + ": appeared while init ran; init stopped"};
         }
       } else {
+        // Looked at again just before: a file that appeared since the
+        // first look is not replaced either.
+        if (files.Exists(name)) {
+          throw InputError{name + ": appeared while init ran; init stopped"};
+        }
         files.WriteAtomic(name, Bytes(e.bytes));
       }
       made.push_back(&e);

@@ -91,6 +91,18 @@ TEST(NewcomerTest, InitReplacesNothingAndMakesNothing) {
   EXPECT_THAT(r.err, HasSubstr("made nothing"));
   EXPECT_EQ(before, Tree(old));
 
+  // A write that fails half way (files larger than 100 bytes fail, as on
+  // a full disk) takes back what init had made.
+  RunOptions small;
+  small.program = db;
+  small.cwd = dir.path();
+  small.args = {"init", "cut short"};
+  small.file_size_limit = 100;
+  RunResult cut = RunBinary(small);
+  EXPECT_EQ(2, cut.status);
+  EXPECT_THAT(cut.err, HasSubstr("nothing made"));
+  EXPECT_FALSE(fs::exists(dir.path() / "cut short"));
+
   RunResult bad =
       RunIn(dir.path(), db, {"init", "elsewhere", "--bbs=telegard"});
   EXPECT_EQ(64, bad.status);
