@@ -72,6 +72,15 @@ class FileReplacement : public ByteSink {
   virtual void Commit() = 0;
 };
 
+/// An exclusive lock on a file, held for the object's lifetime.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+  /// When the lock was taken, in seconds since 1970 by the file system's
+  /// clock.
+  virtual int64_t taken_at() const = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -125,6 +134,12 @@ class FileSystem {
   virtual int RemoveStaleTemporaries(std::string_view dos_dir,
                                      int64_t before) = 0;
 
+  /// Takes an exclusive lock on the file (created if needed), waiting up
+  /// to `wait_seconds` for another holder to let go, then throws
+  /// kBoardBusy. Once held, the file's modification time is set to now.
+  virtual std::unique_ptr<FileLock> Lock(std::string_view dos_name,
+                                         int wait_seconds) = 0;
+
   // Conveniences built on the operations above.
 
   /// True when the name is a regular file holding at least one byte. An
@@ -168,6 +183,8 @@ class PosixFileSystem final : public FileSystem {
   void CreateEmpty(std::string_view dos_name) override;
   void Remove(std::string_view dos_name) override;
   int RemoveStaleTemporaries(std::string_view dos_dir, int64_t before) override;
+  std::unique_ptr<FileLock> Lock(std::string_view dos_name,
+                                 int wait_seconds) override;
 
   const FileSystemSettings& settings() const { return settings_; }
 
