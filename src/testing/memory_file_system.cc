@@ -168,6 +168,10 @@ class MemoryFileSystem::HeldLock final : public FileLock {
 
 MemoryFileSystem::MemoryFileSystem(FileSystemSettings settings)
     : settings_(std::move(settings)) {
+  Node root;
+  root.kind = Node::Kind::kDirectory;
+  root.inode = next_inode_++;
+  nodes_.emplace("/", std::move(root));
   AddDirectory(".");
 }
 
