@@ -418,32 +418,73 @@ TEST(RunProgramTest, ChangesTheDiskInItsOrderAndLeavesWhatEachErrorLeaves) {
   }
 }
 
-// Every counted operation of a run fails in turn (the N-th of FaultPlan).
-// Whatever it stops, each file is as it was before the run or as the run
-// leaves it, never a part of either; no temporary stays; the lock is let
-// go; and the rotation position is in place once any display file changed.
-TEST(RunProgramTest, StoppedAtAnyOperationEachFileIsOldOrNew) {
-  struct Board {
-    const char* name;
-    Disk disk;
-    CivilDate date;
-  };
-  for (const Board& board :
-       {Board{"holiday", AsciiBoard(), kChristmas},
-        Board{"archive", With(ArchiveBoard(), "screens/other.ans", "x"),
-              kChristmas},
-        Board{"rotation", RotationBoard(), kPlainDay}}) {
-    SCOPED_TRACE(board.name);
-    Disk done;
-    {
-      FakePlatform fake(board.date);
-      Lay(fake.files, board.disk);
-      ASSERT_EQ(0, ErrorNumberOf(
-                       [&] { RunProgram(RunMode::kInstall, fake.platform); }));
-      done = Left(fake.files);
+struct SweepBoard {
+  const char* name;
+  Disk disk;
+  CivilDate date;
+};
+
+std::vector<SweepBoard> SweepBoards() {
+  return {
+      {"holiday", AsciiBoard(), kChristmas},
+      {"archive", With(ArchiveBoard(), "screens/other.ans", "x"), kChristmas},
+      {"rotation", RotationBoard(), kPlainDay}};
+}
+
+std::optional<std::string> StateOf(const Disk& disk, const std::string& path) {
+  auto it = disk.find(path);
+  if (it == disk.end()) return std::nullopt;
+  return it->second;
+}
+
+// What a run stopped part-way may leave: each file of the board as it was
+// before the run or as a whole run leaves it, never a part of either; the
+// rotation position saved once any display file changed; and, with
+// `temporaries`, temporaries in the directories the run writes.
+void ExpectOldOrNew(const Disk& before, const Disk& done, const Disk& left,
+                    bool temporaries) {
+  std::set<std::string> paths;
+  for (const auto& [path, bytes] : before) paths.insert(path);
+  for (const auto& [path, bytes] : left) paths.insert(path);
+  bool display_changed = false;
+  for (const std::string& path : paths) {
+    const std::string name = path.substr(path.find('/') + 1);
+    if (name.starts_with(kTemporaryPrefix)) {
+      EXPECT_TRUE(temporaries && !before.count(path))
+          << "a temporary stays: " << path;
+      continue;
     }
-    int failures = 0;
-    for (long n = 1;; ++n) {
+    const auto now = StateOf(left, path);
+    EXPECT_TRUE(now == StateOf(before, path) || now == StateOf(done, path))
+        << path << " is neither the old file nor the new one";
+    if (path.starts_with("display/") && now != StateOf(before, path)) {
+      display_changed = true;
+    }
+  }
+  if (display_changed) {
+    EXPECT_EQ(StateOf(done, "dayvex.ini"), StateOf(left, "dayvex.ini"))
+        << "a display file changed before the rotation position was saved";
+  }
+}
+
+// The files a whole run leaves on the board.
+Disk DoneState(const SweepBoard& board) {
+  FakePlatform fake(board.date);
+  Lay(fake.files, board.disk);
+  EXPECT_EQ(
+      0, ErrorNumberOf([&] { RunProgram(RunMode::kInstall, fake.platform); }));
+  return Left(fake.files);
+}
+
+// Every counted operation of a run fails in turn (the N-th of FaultPlan):
+// the run stops with the error, every file is old or new, no temporary
+// stays, and the lock is let go.
+TEST(RunProgramTest, FailedAtAnyOperationEachFileIsOldOrNew) {
+  for (const SweepBoard& board : SweepBoards()) {
+    SCOPED_TRACE(board.name);
+    const Disk done = DoneState(board);
+    long n = 1;
+    for (;; ++n) {
       SCOPED_TRACE(n);
       ASSERT_LT(n, 100) << "the run never ends without a fault";
       FakePlatform fake(board.date);
@@ -452,40 +493,64 @@ TEST(RunProgramTest, StoppedAtAnyOperationEachFileIsOldOrNew) {
       Platform platform = fake.platform_over(faulty);
       const int error =
           ErrorNumberOf([&] { RunProgram(RunMode::kInstall, platform); });
-      const Disk left = Left(fake.files);
       if (error == 0) {
-        EXPECT_EQ(done, left);
+        EXPECT_EQ(done, Left(fake.files));
         break;
       }
-      ++failures;
       EXPECT_EQ(57, error);
-      std::set<std::string> paths;
-      for (const auto& [path, bytes] : board.disk) paths.insert(path);
-      for (const auto& [path, bytes] : left) paths.insert(path);
-      bool display_changed = false;
-      for (const std::string& path : paths) {
-        auto state = [&](const Disk& disk) -> std::optional<std::string> {
-          auto it = disk.find(path);
-          if (it == disk.end()) return std::nullopt;
-          return it->second;
-        };
-        const auto now = state(left);
-        EXPECT_TRUE(now == state(board.disk) || now == state(done))
-            << path << " is neither the old file nor the new one";
-        if (path.starts_with("display/") && now != state(board.disk)) {
-          display_changed = true;
-        }
-      }
-      if (display_changed &&
-          done.at("dayvex.ini") != board.disk.at("dayvex.ini")) {
-        EXPECT_EQ(done.at("dayvex.ini"), left.at("dayvex.ini"))
-            << "a display file changed before the rotation position was saved";
-      }
+      ExpectOldOrNew(board.disk, done, Left(fake.files), false);
       if (!fake.files.journal().empty()) {
         EXPECT_EQ("unlock dayvex.lck", fake.files.journal().back());
       }
     }
-    EXPECT_GT(failures, 5) << "the faults reach the run's operations";
+    EXPECT_GT(n, 5) << "the faults reach the run's operations";
+  }
+}
+
+// The process dies at each operation in turn: every file is old or new
+// (temporaries may stay), and the next night's run, its lock an hour
+// later, removes the temporaries and succeeds; on a board without a
+// rotation it leaves what one whole run leaves.
+TEST(RunProgramTest, KilledAtAnyOperationTheNextRunMendsTheBoard) {
+  for (const SweepBoard& board : SweepBoards()) {
+    SCOPED_TRACE(board.name);
+    const Disk done = DoneState(board);
+    const bool rotation =
+        board.disk.at("dayvex.ini").find("SEQUENCE=2") != std::string::npos;
+    long n = 1;
+    for (;; ++n) {
+      SCOPED_TRACE(n);
+      ASSERT_LT(n, 100) << "the run never ends without being killed";
+      FakePlatform fake(board.date);
+      Lay(fake.files, board.disk);
+      fake.files.KillAt(n);
+      bool killed = false;
+      try {
+        RunProgram(RunMode::kInstall, fake.platform);
+      } catch (const MemoryFileSystem::Killed&) {
+        killed = true;
+      }
+      if (!killed) {
+        EXPECT_EQ(done, Left(fake.files));
+        break;
+      }
+      ExpectOldOrNew(board.disk, done, Left(fake.files), true);
+      fake.files.Revive();
+      fake.files.set_now(fake.files.now() + 3600);
+      ASSERT_EQ(0, ErrorNumberOf(
+                       [&] { RunProgram(RunMode::kInstall, fake.platform); }));
+      const Disk next = Left(fake.files);
+      if (!rotation) {
+        EXPECT_EQ(done, next);
+      } else {
+        for (const auto& [path, bytes] : next) {
+          EXPECT_FALSE(
+              path.substr(path.find('/') + 1).starts_with(kTemporaryPrefix))
+              << "a temporary stays: " << path;
+        }
+      }
+    }
+    EXPECT_GT(n, 5) << "the kills reach the run's operations";
   }
 }
 

@@ -86,7 +86,7 @@ class MemoryFileSystem::Replacement final : public FileReplacement {
   Replacement(MemoryFileSystem& files, std::string path, std::string temp)
       : files_(files), path_(std::move(path)), temp_(std::move(temp)) {}
   ~Replacement() override {
-    if (committed_) return;
+    if (committed_ || files_.dead_) return;
     files_.nodes_.erase(files_.KeyOf(temp_, false));
     files_.journal_.push_back("discard " + path_);
   }
@@ -154,8 +154,9 @@ class MemoryFileSystem::HeldLock final : public FileLock {
         path_(std::move(path)),
         taken_at_(taken_at) {}
   ~HeldLock() override {
+    // A dead process's locks go with it, unannounced.
     files_.locked_.erase(key_);
-    files_.journal_.push_back("unlock " + path_);
+    if (!files_.dead_) files_.journal_.push_back("unlock " + path_);
   }
   int64_t taken_at() const override { return taken_at_; }
 
@@ -353,6 +354,12 @@ uint64_t MemoryFileSystem::UsedBytes() const {
 }
 
 int MemoryFileSystem::TakeFault(const std::string& op) {
+  ++operations_;
+  if (kill_at_ > 0 && operations_ >= kill_at_) {
+    if (!dead_) journal_.push_back("killed at " + op);
+    dead_ = true;
+  }
+  if (dead_) throw Killed{};
   auto it = std::find_if(faults_.begin(), faults_.end(),
                          [&](const Planned& p) { return p.operation == op; });
   if (it == faults_.end()) return 0;

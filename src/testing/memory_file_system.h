@@ -4,7 +4,8 @@
 // read-only files and directories, the lock, and a journal of every change
 // in the order the program made it. Faults are planned by the operation they
 // hit (`FailOn`) or by a full disk (`set_free_bytes`); a failure at the N-th
-// operation comes from putting a FaultInjectingFileSystem in front.
+// operation comes from putting a FaultInjectingFileSystem in front, and the
+// death of the process at the N-th from `KillAt`.
 #ifndef DAYVEX_TESTING_MEMORY_FILE_SYSTEM_H_
 #define DAYVEX_TESTING_MEMORY_FILE_SYSTEM_H_
 
@@ -75,6 +76,21 @@ class MemoryFileSystem final : public FileSystem {
   /// with ENOSPC. nullopt: no limit.
   void set_free_bytes(std::optional<uint64_t> bytes);
 
+  /// What a file operation throws when the process is dead (see KillAt).
+  /// Not an Error, so that no error path of the program handles it.
+  struct Killed {};
+  /// The process dies at the N-th operation (every operation named for
+  /// FailOn counts, and each write), N from 1: it and every operation
+  /// after it throw Killed and change nothing, and nothing is cleaned up
+  /// (temporaries stay, as a killed program leaves them). `Revive` lets a
+  /// later run use the disk as the dead one left it. 0: never.
+  void KillAt(long n) { kill_at_ = n; }
+  void Revive() {
+    kill_at_ = 0;
+    dead_ = false;
+  }
+  bool dead() const { return dead_; }
+
   /// The file system's clock, in seconds since 1970; every change moves it
   /// on by one nanosecond.
   void set_now(int64_t seconds) { now_ns_ = seconds * 1000000000; }
@@ -122,7 +138,8 @@ class MemoryFileSystem final : public FileSystem {
   /// read-only, what the system would.
   void RequireWritableParent(const std::string& op, const std::string& path,
                              const std::string& diagnostic);
-  /// The errno planned for `op` (then no longer planned), else 0.
+  /// The errno planned for `op` (then no longer planned), else 0. Counts
+  /// the operation, and throws Killed when the process is dead.
   int TakeFault(const std::string& op);
   /// Journals the failure of `op` and throws its service error.
   [[noreturn]] void Fail(const std::string& op, int err,
@@ -144,6 +161,9 @@ class MemoryFileSystem final : public FileSystem {
   int64_t now_ns_ = kStartTime * 1000000000;
   uint64_t next_inode_ = 2;
   int next_temporary_ = 1;
+  long operations_ = 0;
+  long kill_at_ = 0;
+  bool dead_ = false;
 };
 
 }  // namespace dayvex::testing

@@ -227,6 +227,30 @@ TEST(MemoryFileSystemTest, PlannedFaultsFailTheirOperationOnce) {
   EXPECT_TRUE(files.Snapshot().empty());
 }
 
+// A killed process changes nothing from the operation it dies at, cleans
+// nothing up, and its lock goes with it.
+TEST(MemoryFileSystemTest, AKilledProcessLeavesItsTemporaries) {
+  MemoryFileSystem files;
+  files.AddFile("bullet.ans", "old");
+  files.KillAt(3);  // the lock, the start of the replace, then its write
+  {
+    auto lock = files.Lock("DAYVEX.LCK", 0);
+    auto out = files.BeginReplace("BULLET.ANS", false);
+    EXPECT_THROW(out->Write(Bytes("new")), MemoryFileSystem::Killed);
+    EXPECT_THROW(out->Commit(), MemoryFileSystem::Killed);
+    EXPECT_THROW(files.Remove("BULLET.ANS"), MemoryFileSystem::Killed);
+  }
+  EXPECT_EQ(
+      (std::map<std::string, std::string>{
+          {"bullet.ans", "old"}, {".dayvex-000001", ""}, {"dayvex.lck", ""}}),
+      files.Snapshot());
+  EXPECT_EQ((std::vector<std::string>{"lock dayvex.lck", "begin bullet.ans",
+                                      "killed at write bullet.ans"}),
+            files.journal());
+  files.Revive();
+  EXPECT_EQ(0, ErrorNumberOf([&] { files.Lock("DAYVEX.LCK", 0); }));
+}
+
 TEST(MemoryFileSystemTest, ReadOnlyPlacesLocksAndTheClock) {
   MemoryFileSystem files;
   files.AddFile("display/bullet.ans", "old");
