@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <map>
 
+#include "base/error.h"
 #include "dbtool/describe.h"
-#include "driver/error_trap.h"
+#include "formats/cp437.h"
 #include "platform/dos_name.h"
-#include "platform/error.h"
 #include "platform/random.h"
 #include "swap/select.h"
 

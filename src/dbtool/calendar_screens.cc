@@ -1,9 +1,9 @@
 // Drawing a board's screens as installed.
 #include "dbtool/calendar_screens.h"
 
-#include "platform/art_render.h"
+#include "base/error.h"
+#include "formats/art_render.h"
 #include "platform/dos_name.h"
-#include "platform/error.h"
 #include "swap/display_rewrite.h"
 #include "swap/plan.h"
 

@@ -3,12 +3,11 @@
 
 #include <cstdio>
 
+#include "base/error.h"
 #include "calendar/date.h"
 #include "calendar/rules.h"
 #include "dbtool/describe.h"
-#include "driver/error_trap.h"
 #include "platform/dos_name.h"
-#include "platform/error.h"
 #include "platform/random.h"
 #include "platform/terminal.h"
 #include "swap/plan.h"

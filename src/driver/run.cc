@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "calendar/date.h"
 #include "calendar/rules.h"
 #include "config/config.h"
@@ -15,7 +16,6 @@
 #include "holidaydb/holiday_db.h"
 #include "listing/report.h"
 #include "platform/dos_name.h"
-#include "platform/error.h"
 #include "platform/run_lock.h"
 #include "swap/plan.h"
 #include "swap/select.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <set>
 
+#include "formats/zip/zip_reader.h"
 #include "platform/dos_name.h"
-#include "platform/zip/zip_reader.h"
 #include "swap/display_rewrite.h"
 
 namespace dayvex {

@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "config/config.h"
 #include "config/profile.h"
 #include "holidaydb/record.h"
-#include "platform/error.h"
 #include "platform/file_system.h"
 #include "platform/terminal.h"
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
+#include "formats/zip/zip_reader.h"
 #include "platform/dos_name.h"
-#include "platform/error.h"
-#include "platform/zip/zip_reader.h"
-#include "platform/zip/zip_test_support.h"
 #include "testing/faults/fault_file_system.h"
 #include "testing/test_support.h"
+#include "testing/zip_test_support.h"
 
 namespace dayvex {
 namespace {
