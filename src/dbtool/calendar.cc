@@ -210,12 +210,6 @@ int WeekdayFromSunday(int year, int month, int day) {
           .c_encoding());
 }
 
-std::string IsoDate(int year, int month, int day) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
-  return text;
-}
-
 DayChoice ScreensOfDay(const Today& today, const YearTables& tables,
                        const HolidayRecord& record1, const Settings& settings,
                        float last) {

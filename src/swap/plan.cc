@@ -118,8 +118,8 @@ ScreenVerdict BoardReader::Judge(std::string_view screen_file) {
   if (!IsSafeScreenFile(screen_file)) {
     verdict.error = ErrorCode::kSourceScreenMissing;
     verdict.why = "the screen file \"" +
-                  std::string(StripTrailingBlanks(screen_file)) +
-                  "\" is not a plain file name in the source directory";
+                  std::string(StripTrailingBlanks(screen_file)) + "\" " +
+                  std::string(kUnsafeScreenFileReason);
     return verdict;
   }
   if (files_.HasData(SourceFile(settings_, screen_file))) {
