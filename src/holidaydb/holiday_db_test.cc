@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/error.h"
+#include "base/error.h"
 #include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "platform/dos_name.h"
-#include "platform/error.h"
+#include "base/error.h"
 
 namespace dayvex::testing {
 namespace {
