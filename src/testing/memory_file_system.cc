@@ -9,8 +9,8 @@
 #include <deque>
 #include <stdexcept>
 
-#include "platform/dos_name.h"
 #include "base/error.h"
+#include "platform/dos_name.h"
 
 namespace dayvex::testing {
 namespace {
