@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -160,6 +161,40 @@ class FileSystem {
   void WriteAtomic(std::string_view dos_name, std::span<const uint8_t> data,
                    bool follow_link = false);
 };
+
+// The rules of DOS names that every FileSystem shares.
+
+/// Refuses a name that no look-up may be given: one holding a NUL byte
+/// (which the system would silently cut the name at) or longer than the
+/// system allows, with kBadFileName.
+void CheckDosName(std::string_view dos_name);
+
+/// A DOS name as Linux path, from the look-ups of its components.
+struct DosNameResolution {
+  std::string path;
+  /// How many components do not exist (0: the whole name does).
+  std::size_t missing = 0;
+  /// The directory the last component was looked up in.
+  std::string parent;
+};
+
+/// Resolves `dos_name` as FileSystem::Resolve says, `match(dir, name)`
+/// giving the entry of directory `dir` that component `name` means (the
+/// exact name, else the first case-blind twin in byte order), or "" when
+/// there is none. Components after a missing one are not looked up. Throws
+/// kPathNotFound for a drive letter without a mapping.
+DosNameResolution ResolveDosName(
+    std::string_view dos_name, const FileSystemSettings& settings,
+    const std::function<std::string(const std::string& dir,
+                                    const std::string& name)>& match);
+
+/// The directory of a Linux path ("." for a bare name, "/" at the root).
+std::string ParentPath(const std::string& path);
+/// `name` in directory `dir`; in "" or "." the bare name.
+std::string JoinPath(const std::string& dir, const std::string& name);
+/// True for the name of an atomic replace's temporary: kTemporaryPrefix
+/// and six letters or digits.
+bool IsTemporaryName(std::string_view file_name);
 
 /// Writes `data` into an existing file that is not a regular file (a
 /// device, a FIFO with a reader, /dev/null) in place: opened without

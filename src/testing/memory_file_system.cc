@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -14,20 +13,6 @@
 
 namespace dayvex::testing {
 namespace {
-
-// The same text operations on paths as PosixFileSystem's.
-std::string ParentOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string Join(const std::string& dir, const std::string& name) {
-  if (dir.empty() || dir == ".") return name;
-  if (dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
 
 std::deque<std::string> Components(std::string_view path) {
   std::deque<std::string> parts;
@@ -48,17 +33,6 @@ std::string KeyText(const std::vector<std::string>& parts) {
   std::string key;
   for (const std::string& part : parts) key += "/" + part;
   return key.empty() ? "/" : key;
-}
-
-bool IsTemporaryName(const std::string& name) {
-  const std::string prefix = kTemporaryPrefix;
-  return name.size() == prefix.size() + 6 &&
-         name.compare(0, prefix.size(), prefix) == 0 &&
-         std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
-                     name.end(), [](char c) {
-                       return (c >= '0' && c <= '9') ||
-                              (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-                     });
 }
 
 // A file's bytes as they were when it was opened, as an open descriptor
@@ -243,8 +217,8 @@ MemoryFileSystem::Node& MemoryFileSystem::Make(std::string_view path,
                                                Node::Kind kind) {
   const std::string key = KeyOf(path, false);
   // Parents as needed, as `mkdir -p` makes them.
-  for (std::string parent = ParentOf(key); parent != "/";
-       parent = ParentOf(parent)) {
+  for (std::string parent = ParentPath(key); parent != "/";
+       parent = ParentPath(parent)) {
     if (!nodes_.count(parent)) {
       Node dir;
       dir.kind = Node::Kind::kDirectory;
@@ -377,67 +351,27 @@ void MemoryFileSystem::Fail(const std::string& op, int err,
 void MemoryFileSystem::RequireWritableParent(const std::string& op,
                                              const std::string& path,
                                              const std::string& diagnostic) {
-  const Node* dir = Find(ParentOf(path), true);
+  const Node* dir = Find(ParentPath(path), true);
   if (dir == nullptr) Fail(op, ENOENT, diagnostic);
   if (dir->kind != Node::Kind::kDirectory) Fail(op, ENOTDIR, diagnostic);
   if (!dir->writable) Fail(op, EACCES, diagnostic);
 }
 
 std::string MemoryFileSystem::Resolve(std::string_view dos_name) const {
-  if (std::size_t nul = dos_name.find('\0'); nul != std::string_view::npos) {
-    throw Error(ErrorCode::kBadFileName,
-                std::string(dos_name.substr(0, nul)) +
-                    "<NUL>: bad file name (it holds a NUL byte)");
-  }
-  if (dos_name.size() >= PATH_MAX) {
-    throw Error(ErrorCode::kBadFileName,
-                std::string(dos_name.substr(0, 60)) +
-                    "...: bad file name (longer than the system allows)");
-  }
-  DosPath parts = SplitDosPath(dos_name);
-  std::string path;
-  if (parts.drive != 0) {
-    auto it = settings_.drives.find(parts.drive);
-    if (it == settings_.drives.end()) {
-      throw Error(ErrorCode::kPathNotFound,
-                  std::string(StripTrailingBlanks(dos_name)) + ": drive " +
-                      parts.drive + ": is not mapped; set DAYVEX_DRIVE_" +
-                      parts.drive + " to its directory");
-    }
-    path = it->second;
-  } else if (parts.absolute) {
-    path = "/";
-  } else if (!settings_.base_dir.empty() && settings_.base_dir != ".") {
-    path = settings_.base_dir;
-  }
-  bool exists_so_far = true;
-  for (const std::string& component : parts.components) {
-    const std::string dir = path.empty() ? "." : path;
-    std::string name = component;
-    if (exists_so_far && component != "." && component != "..") {
-      // An exact name wins, else the first case-blind twin in byte order.
-      std::string match;
-      if (Find(Join(dir, component), false) != nullptr) {
-        match = component;
-      } else if (const Node* d = Find(dir, true);
-                 d != nullptr && d->kind == Node::Kind::kDirectory) {
-        for (const std::string& candidate : NamesIn(KeyOf(dir, true))) {
-          if (EqualsIgnoringCase(candidate, component)) {
-            match = candidate;
-            break;
-          }
-        }
-      }
-      if (match.empty()) {
-        exists_so_far = false;
-      } else {
-        name = match;
-      }
-    }
-    if (!exists_so_far && !settings_.keep_name_case) name = ToLowerAscii(name);
-    path = Join(path, name);
-  }
-  return path.empty() ? "." : path;
+  CheckDosName(dos_name);
+  return ResolveDosName(
+             dos_name, settings_,
+             [&](const std::string& dir,
+                 const std::string& name) -> std::string {
+               if (Find(JoinPath(dir, name), false) != nullptr) return name;
+               const Node* d = Find(dir, true);
+               if (d == nullptr || d->kind != Node::Kind::kDirectory) return {};
+               for (const std::string& candidate : NamesIn(KeyOf(dir, true))) {
+                 if (EqualsIgnoringCase(candidate, name)) return candidate;
+               }
+               return {};
+             })
+      .path;
 }
 
 FileInfo MemoryFileSystem::Stat(std::string_view dos_name) {
@@ -455,7 +389,7 @@ FileInfo MemoryFileSystem::Stat(std::string_view dos_name) {
     info.mtime_ns = node->mtime_ns;
     return info;
   }
-  const std::string parent = ParentOf(path);
+  const std::string parent = ParentPath(path);
   const Node* dir = Find(parent, true);
   if (dir == nullptr) {
     throw Error(ErrorCode::kPathNotFound,
@@ -472,7 +406,7 @@ const MemoryFileSystem::Node& MemoryFileSystem::Readable(
   if (int err = TakeFault(op)) Fail(op, err, path);
   const Node* node = Find(path, true);
   if (node == nullptr) {
-    const Node* dir = Find(ParentOf(path), true);
+    const Node* dir = Find(ParentPath(path), true);
     Fail(op,
          dir != nullptr && dir->kind != Node::Kind::kDirectory ? ENOTDIR
                                                                : ENOENT,
@@ -512,8 +446,9 @@ std::unique_ptr<FileReplacement> MemoryFileSystem::BeginReplace(
     for (int hops = 0; hops < 40; ++hops) {
       const Node* node = Find(path, false);
       if (node == nullptr || node->kind != Node::Kind::kLink) break;
-      path = node->bytes.starts_with('/') ? node->bytes
-                                          : Join(ParentOf(path), node->bytes);
+      path = node->bytes.starts_with('/')
+                 ? node->bytes
+                 : JoinPath(ParentPath(path), node->bytes);
     }
   }
   const std::string op = "begin " + path;
@@ -533,7 +468,7 @@ std::unique_ptr<FileReplacement> MemoryFileSystem::BeginReplace(
   char suffix[16];
   std::snprintf(suffix, sizeof suffix, "%06d", next_temporary_++ % 1000000);
   const std::string temp =
-      Join(ParentOf(path), std::string(kTemporaryPrefix) + suffix);
+      JoinPath(ParentPath(path), std::string(kTemporaryPrefix) + suffix);
   Make(temp, Node::Kind::kFile).writable = writable;
   journal_.push_back(op);
   return std::make_unique<Replacement>(*this, path, temp);
@@ -593,7 +528,7 @@ int MemoryFileSystem::RemoveStaleTemporaries(std::string_view dos_dir,
   if (d == nullptr || d->kind != Node::Kind::kDirectory) return 0;
   int removed = 0;
   for (const std::string& name : NamesIn(KeyOf(dir, true))) {
-    const std::string path = Join(dir, name);
+    const std::string path = JoinPath(dir, name);
     const Node* node = Find(path, false);
     if (!IsTemporaryName(name) || node->kind != Node::Kind::kFile ||
         !node->ours || node->mtime_ns / 1000000000 >= before) {
@@ -627,13 +562,13 @@ std::unique_ptr<FileLock> MemoryFileSystem::Lock(std::string_view dos_name,
   }
   std::string key = KeyOf(path, false);
   if (node == nullptr) {
-    const Node* dir = Find(ParentOf(path), true);
+    const Node* dir = Find(ParentPath(path), true);
     if (dir == nullptr) Fail(op, ENOENT, path);
     if (dir->writable) {
       node = &Make(path, Node::Kind::kFile);
     } else {
       // A board directory nobody may write is locked itself.
-      key = KeyOf(ParentOf(path), true);
+      key = KeyOf(ParentPath(path), true);
       node = &nodes_.at(key);
     }
   }
