@@ -1,6 +1,6 @@
-// A FileSystem held in memory, for tests: the DOS name look-up of
-// PosixFileSystem (case-blind, an exact match first, new names in small
-// letters), replacements that are temporaries until committed, links,
+// A FileSystem held in memory, for tests: the DOS name rules that
+// PosixFileSystem follows too (case-blind, an exact match first, new names
+// in small letters), replacements that are temporaries until committed, links,
 // read-only files and directories, the lock, and a journal of every change
 // in the order the program made it. Faults are planned by the operation they
 // hit (`FailOn`) or by a full disk (`set_free_bytes`); a failure at the N-th
@@ -61,9 +61,9 @@ class MemoryFileSystem final : public FileSystem {
   /// temporary is made), "flush PATH", "commit PATH" (the temporary is
   /// renamed over PATH), "discard PATH" (the temporary of an uncommitted
   /// replacement goes), "empty PATH", "remove PATH", "lock PATH",
-  /// "unlock PATH"; and each failed operation as "OPERATION PATH: REASON"
-  /// ("write PATH" and "read PATH" only appear so). PATH is as Resolve
-  /// gives it.
+  /// "unlock PATH"; each failed operation as "OPERATION PATH: REASON"
+  /// ("write PATH" and "read PATH" only appear so); "killed at OPERATION
+  /// PATH" (see KillAt). PATH is as Resolve gives it.
   const std::vector<std::string>& journal() const { return journal_; }
   void ClearJournal() { journal_.clear(); }
 
@@ -79,8 +79,8 @@ class MemoryFileSystem final : public FileSystem {
   /// What a file operation throws when the process is dead (see KillAt).
   /// Not an Error, so that no error path of the program handles it.
   struct Killed {};
-  /// The process dies at the N-th operation (every operation named for
-  /// FailOn counts, and each write), N from 1: it and every operation
+  /// The process dies at the N-th operation (each operation that FailOn
+  /// can name counts, every write among them), N from 1: it and every operation
   /// after it throw Killed and change nothing, and nothing is cleaned up
   /// (temporaries stay, as a killed program leaves them). `Revive` lets a
   /// later run use the disk as the dead one left it. 0: never.
