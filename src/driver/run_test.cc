@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "platform/dos_name.h"
-#include "testing/zip_test_support.h"
 #include "testing/fake_platform.h"
 #include "testing/faults/fault_file_system.h"
 #include "testing/test_support.h"
+#include "testing/zip_test_support.h"
 
 namespace dayvex {
 namespace {
