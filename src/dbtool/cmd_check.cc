@@ -7,7 +7,6 @@
 #include "dbtool/command_io.h"
 #include "dbtool/commands.h"
 #include "dbtool/db_check.h"
-#include "driver/error_trap.h"
 #include "holidaydb/holiday_db.h"
 #include "platform/file_system.h"
 #include "swap/plan.h"

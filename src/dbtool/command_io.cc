@@ -8,7 +8,6 @@
 #include <iostream>
 
 #include "dbtool/command.h"
-#include "driver/error_trap.h"
 #include "holidaydb/holiday_db.h"
 
 namespace dayvex {

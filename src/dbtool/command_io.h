@@ -15,7 +15,7 @@
 #include "dbtool/board.h"
 #include "holidaydb/record.h"
 #include "platform/clock.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "platform/file_system.h"
 
 namespace dayvex {

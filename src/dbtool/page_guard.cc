@@ -5,7 +5,7 @@
 #include "dbtool/command_io.h"
 #include "holidaydb/holiday_db.h"
 #include "platform/dos_name.h"
-#include "platform/error.h"
+#include "base/error.h"
 #include "platform/run_lock.h"
 #include "platform/text.h"
 

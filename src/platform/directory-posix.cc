@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "platform/directory.h"
-#include "platform/error.h"
+#include "base/error.h"
 
 namespace dayvex {
 
