@@ -42,9 +42,7 @@ BoardPackage PackageOption(const CommandLine& line) {
   const std::optional<std::string> bbs = line.Value("bbs");
   if (!bbs) return BoardPackage::kPcboard;
   if (auto package = PackageNamed(*bbs)) return *package;
-  throw UsageError{"init: --bbs " + *bbs +
-                   ": not one of pcboard, synchronet, mystic, enigma, wwiv, "
-                   "talisman, none"};
+  throw UsageError{"init: --bbs " + *bbs + ": not one of " + PackageNameList()};
 }
 
 // The entries of `entries` that exist already (case-blind, as dayvex finds
@@ -157,8 +155,7 @@ int Run(const CommandContext& c) {
 
 constexpr OptionSpec kOptions[] = {
     {"bbs", 0, "NAME",
-     "the board package: pcboard (default), synchronet, mystic, enigma, "
-     "wwiv, talisman, none"},
+     "the board package, a BBS= name of dayvex.ini(5) (default pcboard)"},
 };
 
 }  // namespace

@@ -75,6 +75,16 @@ expect "calendar options" \
   --target --monday --html --force --board --help '!--png'
 expect "preview options" "$(complete_words _dayvex_db "$db" preview --p)" --png
 expect "init --bbs" "$(complete_words _dayvex_db "$db" init --bbs s)" synchronet
+# Every package dayvex-db knows (as its refusal of an unknown one lists
+# them) completes after --bbs.
+mapfile -t packages < <("$db" init nowhere --bbs=? 2>&1 |
+  sed -n 's/.*not one of //p' | tr -d ',' | tr ' ' '\n')
+((${#packages[@]} >= 7)) || {
+  echo "FAIL: no list of packages from dayvex-db init --bbs=?"
+  failures=$((failures + 1))
+}
+expect "init --bbs" "$(complete_words _dayvex_db "$db" init --bbs '')" \
+  "${packages[@]}"
 expect "init --bbs=" "$(complete_words _dayvex_db "$db" init --bbs = w)" wwiv
 expect "--target" "$(complete_words _dayvex_db "$db" calendar --target '')" 1 2 3
 expect "--png DIR" "$(complete_words _dayvex_db "$db" preview --png '')" \
