@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "config/config.h"
 #include "dbtool/board.h"
 #include "holidaydb/record.h"
 #include "platform/clock.h"
-#include "base/error.h"
 #include "platform/file_system.h"
 
 namespace dayvex {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "dbtool/command.h"
 #include "dbtool/command_io.h"
 #include "dbtool/commands.h"
-#include "base/error.h"
 #include "platform/file_system.h"
 #include "platform/std_fds.h"
 #include "platform/terminal.h"

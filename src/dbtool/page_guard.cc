@@ -1,11 +1,11 @@
 // Refusing page names that would replace what the page must not.
 #include "dbtool/page_guard.h"
 
+#include "base/error.h"
 #include "dbtool/command.h"
 #include "dbtool/command_io.h"
 #include "holidaydb/holiday_db.h"
 #include "platform/dos_name.h"
-#include "base/error.h"
 #include "platform/run_lock.h"
 #include "platform/text.h"
 

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/directory.h"
 #include "base/error.h"
+#include "platform/directory.h"
 
 namespace dayvex {
 
