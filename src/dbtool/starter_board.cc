@@ -185,7 +185,7 @@ std::string ScheduleStep(const std::string& board, const std::string& bin_dir,
   t += "  4. Run dayvex every night, as the user that owns the board's files.\n"
        "     With cron (crontab -e):\n"
        "       1 0 * * * cd " +
-       dir + " && " + bin_dir + "/dayvex >>" + dir +
+       dir + " && TERM=dumb " + bin_dir + "/dayvex >>" + dir +
        "/dayvex.log 2>&1\n"
        "     Or with a systemd timer: these two files in /etc/systemd/system\n"
        "     (" +

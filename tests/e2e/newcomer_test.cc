@@ -68,6 +68,19 @@ TEST(NewcomerTest, InitCheckDryRunAndAHoliday) {
   EXPECT_EQ("@CLS@\r\n" + art,
             ReadFile(dir.path() / "DISPLAY" / "welcome.ans"));
   EXPECT_THAT(art, HasSubstr("Merry Christmas"));
+
+  // The cron line that init printed runs the board as it is: on Halloween
+  // the night's run installs its screen and logs to the board's log.
+  const std::size_t at = init.out.find("1 0 * * * ");
+  ASSERT_NE(std::string::npos, at);
+  const std::string cron =
+      init.out.substr(at + 10, init.out.find('\n', at) - at - 10);
+  RunResult night = RunIn(dir.path(), "/bin/sh", {"-c", cron}, "2027-10-31");
+  EXPECT_EQ(0, night.status) << cron << night.err;
+  EXPECT_THAT(ReadFile(dir.path() / "DISPLAY" / "welcome.ans"),
+              HasSubstr("Happy Halloween"));
+  EXPECT_THAT(ReadFile(dir.path() / "dayvex.log"),
+              HasSubstr("dayvex: installed 2027-10-31"));
 }
 
 TEST(NewcomerTest, InitReplacesNothingAndMakesNothing) {
