@@ -169,7 +169,8 @@ Settings ReadBoardSettings(BoardFiles& board, const std::string& where,
     if (e.code() == ErrorCode::kConfigMissing) {
       throw InputError{where + "DAYVEX.INI is missing or empty: run " +
                        std::string(command) +
-                       "in the board directory or name it"};
+                       "in the board directory or name it (BOARD, or "
+                       "--board DIR)"};
     }
     throw InputError{
         where + "DAYVEX.INI: " +
