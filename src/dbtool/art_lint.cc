@@ -154,16 +154,16 @@ std::vector<std::string> LintScreenArt(const BoardProfile& profile, bool ascii,
   }
 
   if (shape.sauce) {
-    const SauceTrailer& t = *shape.sauce;
+    const sauce::Sauce& t = *shape.sauce;
     if (profile.rewrites() && options.sauce == SauceMode::kStrip &&
         ReadsSauce(profile.package)) {
       out.push_back(screen + ": " + bbs +
                     " reads its SAUCE record (width, font), but SAUCE=strip "
                     "drops it (SAUCE=keep keeps it)");
     }
-    if (t.data_type == 1 && t.width > 80) {
+    if (t.data_type() == 1 && t.width() > 80) {
       out.push_back(screen + ": its SAUCE record says " +
-                    std::to_string(t.width) +
+                    std::to_string(t.width()) +
                     " columns: wider than the 80-column screen of most "
                     "callers");
     }
