@@ -42,6 +42,7 @@ PreviewResult PreviewDate(FileSystem& files, const Settings& settings,
   std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, month, day);
   out += "Preview of " + std::string(date) + " (" + today.name +
          "); nothing is changed.\n";
+  out += "Board profile: " + settings.profile.Summary() + "\n";
 
   for (const HolidayOccurrence& o : tables.occurrences) {
     if (o.month != today.month || o.day != today.day || o.off == 0) continue;

@@ -364,5 +364,34 @@ TEST(ProfilesE2eTest, CheckLintsArtForTheBoard) {
       << r.out;
 }
 
+// dayvex-db check names the profile in force, makes a profile key among
+// the first 13 lines an error, and warns of what ENiGMA would show: pipe
+// codes as text, and the empty twin ASCIITWIN=empty writes.
+TEST(ProfilesE2eTest, CheckKnowsThePackage) {
+  Board b("crlf.ans", {"BBS=enigma", "ASCIITWIN=empty"});
+  WriteFile(b.screens / "TURKEY.ANS", "\x1b[2J\r\n|14TURKEY\r\n");
+  std::string ini = ReadFile(b.dir.path() / "DAYVEX.INI");
+  ini.replace(ini.find("; comment\r\n"), 11, "SAUCE=strip\r\n");
+  WriteFile(b.dir.path() / "DAYVEX.INI", ini);
+  RunOptions options;
+  options.program = DbToolBinary();
+  options.cwd = b.dir.path();
+  options.args = {"check", "DAYVEX.DAT", "DAYVEX.INI"};
+  RunResult r = RunBinary(options);
+  EXPECT_EQ(2, r.status) << r.out << r.err;
+  for (const char* line :
+       {"DAYVEX.INI: note: board profile: BBS=enigma (no clear code; SAUCE "
+        "kept; the art's own line ends; an empty ASCII twin)\n",
+        "DAYVEX.INI: error: line 6: SAUCE= is read only after line 13\n",
+        "record 2: warning: TURKEY.ANS: holds 1 pipe codes (|nn), the first "
+        "\"|14\", which BBS=enigma does not read: they show as text\n",
+        "DAYVEX.INI: warning: BBS=enigma shows ANSI callers the empty "
+        "BBS\\BULLET.ASC that ASCIITWIN=empty writes beside an ANSI screen "
+        "on some logons (it picks at random among both): a blank screen "
+        "(ASCIITWIN=none writes no twin)\n"}) {
+    EXPECT_NE(std::string::npos, r.out.find(line)) << line << "\n" << r.out;
+  }
+}
+
 }  // namespace
 }  // namespace dayvex::e2e
