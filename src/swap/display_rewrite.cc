@@ -167,12 +167,20 @@ struct TextScan {
   ScreenShape shape;
 };
 
-// The SAUCE record at the end of `in`, read from its last bytes.
+// The SAUCE record at the end of `in`: its last 128 bytes first, and only
+// when they are a record, the comment block and Ctrl-Z it announces.
 std::optional<sauce::Sauce> ReadTrailer(ByteSource& in) {
   const uint64_t size = in.Size();
-  const auto n = static_cast<std::size_t>(
-      std::min<uint64_t>(size, sauce::kMaxTrailerSize));
-  if (n < sauce::kRecordSize) return std::nullopt;
+  if (size < sauce::kRecordSize) return std::nullopt;
+  std::array<uint8_t, sauce::kRecordSize> record{};
+  if (in.ReadAt(size - record.size(), record) != record.size() ||
+      std::memcmp(record.data(), "SAUCE00", 7) != 0) {
+    return std::nullopt;
+  }
+  const std::size_t lines = record[sauce::kCommentsOffset];
+  const auto n = static_cast<std::size_t>(std::min<uint64_t>(
+      size, 1 + sauce::kCommentIdSize + lines * sauce::kCommentLineSize +
+                sauce::kRecordSize));
   std::vector<uint8_t> tail(n);
   if (in.ReadAt(size - n, tail) != n) return std::nullopt;
   return sauce::FindSauce(tail, size);
