@@ -393,5 +393,31 @@ TEST(ProfilesE2eTest, CheckKnowsThePackage) {
   }
 }
 
+// --dry-run names the profile and shows WWIV's names: an ASCII screen
+// becomes NAME.msg, and no .asc twin or .asc display file is touched.
+TEST(ProfilesE2eTest, DryRunShowsTheProfilesNames) {
+  Board b("ascii.asc", {"BBS=wwiv"}, "TURKEY.ASC");
+  WriteFile(b.bbs / "bullet.msg", "yesterday\r\n");
+  RunOptions options;
+  options.cwd = b.dir.path();
+  options.date = kThanksgiving;
+  options.args = {"--dry-run"};
+  RunResult r = RunBinary(options);
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos,
+            r.out.find("Board profile: BBS=wwiv (|[2J starts the first line; "
+                       "SAUCE stripped; the art's own line ends; ASCII "
+                       "screens as NAME.MSG; no ASCII twin)\n"))
+      << r.out;
+  EXPECT_NE(std::string::npos,
+            r.out.find("  DEL BBS\\BULLET.MSG\n"
+                       "  COPY SCREENS\\TURKEY.ASC   BBS\\BULLET.MSG\n"
+                       "  |[2J goes at the start of the first line of "
+                       "BBS\\BULLET.MSG\n"))
+      << r.out;
+  EXPECT_EQ(std::string::npos, r.out.find("BULLET.ASC")) << r.out;
+  EXPECT_EQ((Files{{"bullet.msg", "yesterday\r\n"}}), b.Display());
+}
+
 }  // namespace
 }  // namespace dayvex::e2e
