@@ -192,7 +192,7 @@ TextScan Scan(ByteSource& in, LineEnds line_ends) {
   const uint64_t size = in.Size();
   std::optional<sauce::Sauce> trailer = ReadTrailer(in);
   // The art as it is ends where its SAUCE trailer begins, Ctrl-Z or not;
-  // the design's text ends only at a Ctrl-Z or the end of the file.
+  // the DOS line rule's text ends only at a Ctrl-Z or the end of the file.
   const uint64_t limit =
       trailer && line_ends == LineEnds::kAsIs ? trailer->start : size;
   scan.end = limit;
@@ -264,7 +264,8 @@ TextScan Scan(ByteSource& in, LineEnds line_ends) {
   shape.first_line_visible = visible.count();
   shape.plain_first_line_visible = plain_visible.count();
   shape.text_end = scan.end;
-  // The design keeps a record only after a Ctrl-Z: without one it is text.
+  // The DOS line rule keeps a record only after a Ctrl-Z: without one it
+  // is text.
   if (trailer && (line_ends == LineEnds::kAsIs || scan.end < trailer->start)) {
     shape.sauce = std::move(trailer);
   }
@@ -319,8 +320,12 @@ RewriteResult Rewrite(ByteSource& in, ByteSink& sink, const TextScan& scan,
                 options.clear_line.size());
   if (!clear.empty()) {
     out.Put(clear);
-    out.Put(kCrLf);
-    ++lines;
+    // kPrefix: the code opens line 1, which ends where the art's first
+    // line does.
+    if (options.first_line != FirstLineMode::kPrefix) {
+      out.Put(kCrLf);
+      ++lines;
+    }
   }
   bool skipping = result.first_line_replaced;  // line 1's text and end
   const auto done = [&] { return max_lines != 0 && lines >= max_lines; };
