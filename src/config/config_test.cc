@@ -7,7 +7,7 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/error.h"
+#include "base/error.h"
 #include "testing/test_support.h"
 
 namespace dayvex {

@@ -42,12 +42,13 @@ constexpr std::array<PackageEntry, 7> kPackages = {{
     // @CLEAR@ clears and swallows the line end after it, so the art starts
     // on row 1 (@CLS@ leaves row 1 blank). SAUCE gives the width; menu()
     // stops at the Ctrl-Z, so it never shows.
-    {BoardPackage::kSynchronet, "synchronet", "@CLEAR@", "@CLEAR@", kInsert,
+    {BoardPackage::kSynchronet, "synchronet", kSynchronetClear,
+     kSynchronetClear, kInsert,
      kKeep, true, kAsIs, ""},
     // |CL clears (ESC[2J for ANSI callers, a form feed for others); at the
     // start of the first row it takes no row of its own. Reading stops at
     // the first Ctrl-Z.
-    {BoardPackage::kMystic, "mystic", "|CL", "|CL", kPrefix, kKeep, true, kAsIs,
+    {BoardPackage::kMystic, "mystic", kMysticClear, kMysticClear, kPrefix, kKeep, true, kAsIs,
      ""},
     // The menu clears the screen (cls: true); the art reads its SAUCE;
     // an ASCII twin joins the random pool and shows empty.
@@ -56,7 +57,7 @@ constexpr std::array<PackageEntry, 7> kPackages = {{
     // start of the first line. WWIV prints the line that holds the Ctrl-Z
     // whole, SAUCE included: it is stripped. ASCII screens are read as
     // NAME.msg, never NAME.asc.
-    {BoardPackage::kWwiv, "wwiv", "|[2J", "|[2J", kPrefix, kStrip, false, kAsIs,
+    {BoardPackage::kWwiv, "wwiv", kWwivClear, kWwivClear, kPrefix, kStrip, false, kAsIs,
      ".MSG"},
     // Talisman's rules are not confirmed: the art as it is.
     {BoardPackage::kTalisman, "talisman", "", "", kPrefix, kKeep, true, kAsIs,
@@ -69,13 +70,23 @@ constexpr std::array<PackageEntry, 7> kPackages = {{
 constexpr std::array<std::string_view, 6> kProfileKeys = {
     "BBS=", "CLEARANSI=", "CLEARASCII=", "FIRSTLINE=", "SAUCE=", "ASCIITWIN="};
 
+// The BBS= names in the table's order: "pcboard, synchronet, ...".
+std::string PackageNameList() {
+  std::string list;
+  for (const PackageEntry& e : kPackages) {
+    if (!list.empty()) list += ", ";
+    list += e.name;
+  }
+  return list;
+}
+
 }  // namespace
 
 std::string_view PackageName(BoardPackage package) {
   for (const PackageEntry& e : kPackages) {
     if (e.package == package) return e.name;
   }
-  return "pcboard";
+  return kPackages.front().name;
 }
 
 std::optional<BoardPackage> PackageNamed(std::string_view value) {
@@ -240,8 +251,9 @@ BoardProfile ParseBoardProfile(const std::vector<std::string>& lines,
     } else {
       unknown = *package_value;
       warnings.push_back(package_where + "BBS=" + *package_value +
-                         " is not one of pcboard, synchronet, mystic, enigma, "
-                         "wwiv, talisman, none: installed as pcboard");
+                         " is not one of " + PackageNameList() +
+                         ": installed as " +
+                         std::string(PackageName(BoardPackage::kPcboard)));
     }
   }
   for (std::size_t i = 0; i < overrides.size(); ++i) {
@@ -329,7 +341,8 @@ std::vector<std::string> ProfileRunWarnings(const BoardProfile& profile) {
 
 std::string UnknownPackageWarning(const BoardProfile& profile) {
   return "dayvex: DAYVEX.INI: BBS=" + profile.unknown_package.value_or("") +
-         " is not a board package dayvex knows; installing as BBS=pcboard";
+         " is not a board package dayvex knows; installing as BBS=" +
+         std::string(PackageName(BoardPackage::kPcboard));
 }
 
 }  // namespace dayvex

@@ -10,6 +10,7 @@ namespace dayvex {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::Eq;
 using ::testing::HasSubstr;
 
 TEST(ProfileTest, AbsentKeysGiveTheDesignedDefault) {
@@ -121,7 +122,9 @@ TEST(ProfileTest, UnknownKeysAndValuesAreWarnings) {
       ElementsAre(HasSubstr("line 16: unknown key COLOR="),
                   HasSubstr("line 17: LAST= is read only in the first 13"),
                   HasSubstr("line 19: not a key line"),
-                  HasSubstr("line 14: BBS=renegade is not one of"),
+                  Eq("line 14: BBS=renegade is not one of pcboard, "
+                     "synchronet, mystic, enigma, wwiv, talisman, none: "
+                     "installed as pcboard"),
                   HasSubstr("line 15: SAUCE=maybe is not strip or keep"),
                   HasSubstr("line 18: CLEARASCII=: \\q is not an escape")));
   // The values it does not know are the run's warnings too; the unknown

@@ -5,9 +5,9 @@
 #include <array>
 #include <optional>
 
+#include "base/byte_stream.h"
 #include "config/bbs_lookup.h"
 #include "dbtool/describe.h"
-#include "platform/byte_stream.h"
 #include "platform/terminal.h"
 #include "swap/display_rewrite.h"
 

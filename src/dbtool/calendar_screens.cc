@@ -1,9 +1,10 @@
 // Drawing a board's screens as installed.
 #include "dbtool/calendar_screens.h"
 
-#include "platform/art_render.h"
+#include "base/error.h"
+#include "config/profile.h"
+#include "formats/art_render.h"
 #include "platform/dos_name.h"
-#include "platform/error.h"
 #include "swap/display_rewrite.h"
 #include "swap/plan.h"
 
@@ -51,20 +52,23 @@ std::vector<uint8_t> ShownScreenBytes(std::span<const uint8_t> installed,
   std::string text(installed.begin(), installed.end());
   switch (package) {
     case BoardPackage::kSynchronet:
-      text = Replaced(std::move(text), "@CLEAR@\r\n", "\x1b[2J");
-      text = Replaced(std::move(text), "@CLEAR@\n", "\x1b[2J");
-      text = Replaced(std::move(text), "@CLEAR@", "\x1b[2J");
-      text = Replaced(std::move(text), kAnsiClearScreen, "\x1b[2J");
+      // @CLEAR@ swallows the line end after it.
+      text = Replaced(std::move(text), std::string(kSynchronetClear) + "\r\n",
+                      "\x1b[2J");
+      text = Replaced(std::move(text), std::string(kSynchronetClear) + "\n",
+                      "\x1b[2J");
+      text = Replaced(std::move(text), kSynchronetClear, "\x1b[2J");
+      text = Replaced(std::move(text), kClearScreenCode, "\x1b[2J");
       break;
     case BoardPackage::kMystic:
-      text = Replaced(std::move(text), "|CL", "\x1b[2J");
+      text = Replaced(std::move(text), kMysticClear, "\x1b[2J");
       break;
     case BoardPackage::kWwiv:
-      text = Replaced(std::move(text), "|[2J", "\x1b[2J");
+      text = Replaced(std::move(text), kWwivClear, "\x1b[2J");
       break;
     case BoardPackage::kPcboard:
-      text = Replaced(std::move(text), kAnsiClearScreen, "\x1b[2J");
-      text = Replaced(std::move(text), "@0F@", "\x1b[0;1;37m");
+      text = Replaced(std::move(text), kClearScreenCode, "\x1b[2J");
+      text = Replaced(std::move(text), kWhiteOnBlackCode, "\x1b[0;1;37m");
       break;
     default:
       break;  // no code is written, and none in the art is read

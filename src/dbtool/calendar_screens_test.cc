@@ -125,93 +125,66 @@ TEST(CalendarScreensTest, ShownBytesClearTheScreenAndKeepSauce) {
   EXPECT_EQ("|CL@CLS@", Text(ShownScreenBytes(Bytes("|CL@CLS@"), Bytes("x"),
                                               BoardPackage::kEnigma)));
 }
-                                 : std::vector<uint8_t>{}));
-                                 }
 
-                                 class ScreenPicturesTest
-                                     : public ::testing::Test {
-                                  protected:
-                                   void SetUp() override {
-                                     std::filesystem::create_directory(
-                                         dir_.path() / "ART");
-                                     WriteFile(dir_.path() / "ART" / "GOOD.ANS",
-                                               "replaced\r\n\x1b[1;32mHappy "
-                                               "holidays\r\n");
-                                     WriteFile(
-                                         dir_.path() / "ART" / "EMPTY.ANS", "");
-                                     WriteFile(
-                                         dir_.path() / "ART" / "CTRLZ.ANS",
-                                         "\x1a");
-                                     WriteFile(dir_.path() / "ART" / "NOTE.TXT",
-                                               "a note\r\n");
-                                     WriteFile(
-                                         dir_.path() / "ART" / "PACKED.ZIP",
-                                         StoredZip(
-                                             "INZIP.ASC",
-                                             "replaced\r\nplain text\r\n"));
-                                   }
+class ScreenPicturesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(dir_.path() / "ART");
+    WriteFile(dir_.path() / "ART" / "GOOD.ANS",
+              "replaced\r\n\x1b[1;32mHappy "
+              "holidays\r\n");
+    WriteFile(dir_.path() / "ART" / "EMPTY.ANS", "");
+    WriteFile(dir_.path() / "ART" / "CTRLZ.ANS", "\x1a");
+    WriteFile(dir_.path() / "ART" / "NOTE.TXT", "a note\r\n");
+    WriteFile(dir_.path() / "ART" / "PACKED.ZIP",
+              StoredZip("INZIP.ASC", "replaced\r\nplain text\r\n"));
+  }
 
-                                   ScopedTempDir dir_;
-                                   PosixFileSystem files_;
-                                   BoardFiles board_{files_,
-                                                     dir_.path().string()};
-                                 };
+  ScopedTempDir dir_;
+  PosixFileSystem files_;
+  BoardFiles board_{files_, dir_.path().string()};
+};
 
-                                 TEST_F(
-                                     ScreenPicturesTest,
-                                     DrawsScreensFromTheSourceAndTheArchive) {
-                                   Settings settings =
-                                       BoardSettings("PACKED.ZIP");
-                                   ScreenPictures pictures(files_, board_,
-                                                           settings);
-                                   for (const char* file :
-                                        {"GOOD.ANS    ", "good.ans",
-                                         "INZIP.ASC"}) {
-                                     SCOPED_TRACE(file);
-                                     const ScreenPicture& p =
-                                         pictures.Picture({"Name", file, 0});
-                                     EXPECT_EQ(std::string("\x89PNG"),
-                                               Text(p.png).substr(0, 4))
-                                         << p.why;
-                                     EXPECT_EQ("", p.why);
-                                   }
-                                   EXPECT_EQ(
-                                       "ART\\PACKED.ZIP: INZIP.ASC",
-                                       pictures.Picture({"", "INZIP.ASC", 0})
-                                           .source);
-                                 }
+TEST_F(ScreenPicturesTest, DrawsScreensFromTheSourceAndTheArchive) {
+  Settings settings = BoardSettings("PACKED.ZIP");
+  ScreenPictures pictures(files_, board_, settings);
+  for (const char* file : {"GOOD.ANS    ", "good.ans", "INZIP.ASC"}) {
+    SCOPED_TRACE(file);
+    const ScreenPicture& p = pictures.Picture({"Name", file, 0});
+    EXPECT_EQ(std::string("\x89PNG"), Text(p.png).substr(0, 4)) << p.why;
+    EXPECT_EQ("", p.why);
+  }
+  EXPECT_EQ("ART\\PACKED.ZIP: INZIP.ASC",
+            pictures.Picture({"", "INZIP.ASC", 0}).source);
+}
 
-                                 TEST_F(ScreenPicturesTest,
-                                        ScreensThatCannotBeShownSayWhy) {
-                                   Settings settings = BoardSettings("");
-                                   ScreenPictures pictures(files_, board_,
-                                                           settings);
-                                   struct Case {
-                                     const char* file;
-                                     const char* why;
-                                   } cases[] = {
-                                       {"MISSING.ANS",
-                                        "not in the source directory: dayvex "
-                                        "stops with error 253"},
-                                       {"EMPTY.ANS",
-                                        "the screen file is empty: dayvex "
-                                        "stops with error 253"},
-                                       {"CTRLZ.ANS",
-                                        "it holds no line: dayvex stops with "
-                                        "error 62"},
-                                       {"NOTE.TXT", "neither ANSI= nor ASCII="},
-                                       {"..\\GOOD.ANS",
-                                        "leaves the source directory"},
-                                       {"            ", "blank"},
-                                   };
-                                   for (const Case& c : cases) {
-                                     SCOPED_TRACE(c.file);
-                                     const ScreenPicture& p =
-                                         pictures.Picture({"Name", c.file, 0});
-                                     EXPECT_TRUE(p.png.empty());
-                                     EXPECT_THAT(p.why, HasSubstr(c.why));
-                                   }
-                                 }
+TEST_F(ScreenPicturesTest, ScreensThatCannotBeShownSayWhy) {
+  Settings settings = BoardSettings("");
+  ScreenPictures pictures(files_, board_, settings);
+  struct Case {
+    const char* file;
+    const char* why;
+  } cases[] = {
+      {"MISSING.ANS",
+       "not in the source directory: dayvex "
+       "stops with error 253"},
+      {"EMPTY.ANS",
+       "the screen file is empty: dayvex "
+       "stops with error 253"},
+      {"CTRLZ.ANS",
+       "it holds no line: dayvex stops with "
+       "error 62"},
+      {"NOTE.TXT", "neither ANSI= nor ASCII="},
+      {"..\\GOOD.ANS", "leaves the source directory"},
+      {"            ", "blank"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ScreenPicture& p = pictures.Picture({"Name", c.file, 0});
+    EXPECT_TRUE(p.png.empty());
+    EXPECT_THAT(p.why, HasSubstr(c.why));
+  }
+}
 
-                                 }  // namespace
-                                 }  // namespace dayvex
+}  // namespace
+}  // namespace dayvex

@@ -13,8 +13,8 @@
 #include <functional>
 #include <memory>
 
+#include "base/error.h"
 #include "platform/dos_name.h"
-#include "platform/error.h"
 #include "platform/file_source.h"
 #include "platform/file_system.h"
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/byte_stream.h"
+#include "base/byte_stream.h"
 
 namespace dayvex {
 

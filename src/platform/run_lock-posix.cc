@@ -11,7 +11,7 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/error.h"
+#include "base/error.h"
 #include "platform/run_lock.h"
 
 namespace dayvex {

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/byte_stream.h"
 #include "config/profile.h"
 #include "formats/sauce.h"
-#include "platform/byte_stream.h"
 
 namespace dayvex {
 

@@ -1,7 +1,7 @@
 // ANSI and ASCII art drawn as a PNG picture of the 80-column text screen,
 // through libansilove.
-#ifndef DAYVEX_PLATFORM_ART_RENDER_H_
-#define DAYVEX_PLATFORM_ART_RENDER_H_
+#ifndef DAYVEX_FORMATS_ART_RENDER_H_
+#define DAYVEX_FORMATS_ART_RENDER_H_
 
 #include <cstdint>
 #include <optional>
@@ -39,4 +39,4 @@ std::vector<uint8_t> RenderArtPng(std::span<const uint8_t> bytes,
 
 }  // namespace dayvex
 
-#endif  // DAYVEX_PLATFORM_ART_RENDER_H_
+#endif  // DAYVEX_FORMATS_ART_RENDER_H_

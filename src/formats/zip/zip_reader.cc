@@ -2,18 +2,18 @@
 // through a small window and reads one local header, with a bounds check on
 // every field, then hands the entry's data to the decoder of its method and
 // checks size and CRC-32.
-#include "platform/zip/zip_reader.h"
+#include "formats/zip/zip_reader.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <string>
 
-#include "platform/zip/bit_reader.h"
-#include "platform/zip/implode.h"
-#include "platform/zip/inflate.h"
-#include "platform/zip/reduce.h"
-#include "platform/zip/shrink.h"
+#include "formats/zip/bit_reader.h"
+#include "formats/zip/implode.h"
+#include "formats/zip/inflate.h"
+#include "formats/zip/reduce.h"
+#include "formats/zip/shrink.h"
 
 namespace dayvex::zip {
 namespace {

@@ -1,13 +1,13 @@
 // Explode: reads the Shannon-Fano trees at the head of an imploded stream,
 // then decodes literals and (distance, length) copies with them.
-#include "platform/zip/implode.h"
+#include "formats/zip/implode.h"
 
 #include <algorithm>
 #include <array>
 #include <numeric>
 
-#include "platform/zip/bit_reader.h"
-#include "platform/zip/decode_util.h"
+#include "formats/zip/bit_reader.h"
+#include "formats/zip/decode_util.h"
 
 namespace dayvex::zip {
 namespace {

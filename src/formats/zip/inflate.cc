@@ -1,14 +1,14 @@
 // Inflate through zlib's raw mode (window bits -15), fed a chunk of input at
 // a time and emptied a chunk of output at a time, never past the expected
 // size plus one byte.
-#include "platform/zip/inflate.h"
+#include "formats/zip/inflate.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <limits>
 
-#include "platform/zip/decode_util.h"
+#include "formats/zip/decode_util.h"
 
 namespace dayvex::zip {
 namespace {

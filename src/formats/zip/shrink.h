@@ -1,7 +1,7 @@
 // Decoder for PKZIP method 1, Shrink: LZW with codes of 9 to 13 bits whose
 // width and partial clearing are signalled by the compressor.
-#ifndef DAYVEX_PLATFORM_ZIP_SHRINK_H_
-#define DAYVEX_PLATFORM_ZIP_SHRINK_H_
+#ifndef DAYVEX_FORMATS_ZIP_SHRINK_H_
+#define DAYVEX_FORMATS_ZIP_SHRINK_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/zip/bit_reader.h"
+#include "formats/zip/bit_reader.h"
 
 namespace dayvex::zip {
 
@@ -23,4 +23,4 @@ std::optional<std::vector<uint8_t>> Unshrink(const CompressedData& data,
 
 }  // namespace dayvex::zip
 
-#endif  // DAYVEX_PLATFORM_ZIP_SHRINK_H_
+#endif  // DAYVEX_FORMATS_ZIP_SHRINK_H_

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
+#include "base/error.h"
+#include "formats/zip/zip_reader.h"
 #include "platform/file_source.h"
-#include "platform/zip/zip_reader.h"
 
 namespace {
 

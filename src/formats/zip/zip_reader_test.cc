@@ -1,7 +1,7 @@
 // Tests of ExtractEntry: every entry of the fixture archives against its
 // recorded size, CRC-32 and SHA-256, name matching, and the failure reasons
 // of hand-made corruptions.
-#include "platform/zip/zip_reader.h"
+#include "formats/zip/zip_reader.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/byte_stream.h"
-#include "platform/error.h"
-#include "platform/zip/zip_test_support.h"
+#include "base/byte_stream.h"
+#include "base/error.h"
+#include "testing/zip_test_support.h"
 
 namespace dayvex::zip {
 namespace {

@@ -1,6 +1,6 @@
 // Screens drawn by libansilove: the picture's size, SAUCE and its iCE
 // colour flag, and the screens that cannot be drawn.
-#include "platform/art_render.h"
+#include "formats/art_render.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/zip/implode.h"
-#include "platform/zip/inflate.h"
-#include "platform/zip/reduce.h"
-#include "platform/zip/shrink.h"
-#include "platform/zip/zip_test_support.h"
+#include "formats/zip/implode.h"
+#include "formats/zip/inflate.h"
+#include "formats/zip/reduce.h"
+#include "formats/zip/shrink.h"
+#include "testing/zip_test_support.h"
 
 namespace dayvex::zip {
 namespace {

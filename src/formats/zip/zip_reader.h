@@ -3,8 +3,8 @@
 // read through a ByteSource: only its end-of-central-directory record, its
 // central directory and, for the wanted entry, the local header and the
 // compressed data are read, so memory does not grow with the archive.
-#ifndef DAYVEX_PLATFORM_ZIP_ZIP_READER_H_
-#define DAYVEX_PLATFORM_ZIP_ZIP_READER_H_
+#ifndef DAYVEX_FORMATS_ZIP_ZIP_READER_H_
+#define DAYVEX_FORMATS_ZIP_ZIP_READER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/byte_stream.h"
+#include "base/byte_stream.h"
 
 namespace dayvex::zip {
 
@@ -104,4 +104,4 @@ std::optional<std::vector<uint8_t>> ExtractEntry(
 
 }  // namespace dayvex::zip
 
-#endif  // DAYVEX_PLATFORM_ZIP_ZIP_READER_H_
+#endif  // DAYVEX_FORMATS_ZIP_ZIP_READER_H_

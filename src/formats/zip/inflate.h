@@ -1,6 +1,6 @@
 // Decoder for PKZIP method 8, Deflate, through zlib's raw inflate.
-#ifndef DAYVEX_PLATFORM_ZIP_INFLATE_H_
-#define DAYVEX_PLATFORM_ZIP_INFLATE_H_
+#ifndef DAYVEX_FORMATS_ZIP_INFLATE_H_
+#define DAYVEX_FORMATS_ZIP_INFLATE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/zip/bit_reader.h"
+#include "formats/zip/bit_reader.h"
 
 namespace dayvex::zip {
 
@@ -32,4 +32,4 @@ bool InflateTo(const CompressedData& data, uint64_t size,
 
 }  // namespace dayvex::zip
 
-#endif  // DAYVEX_PLATFORM_ZIP_INFLATE_H_
+#endif  // DAYVEX_FORMATS_ZIP_INFLATE_H_

@@ -1,6 +1,7 @@
-// The numbered errors that end a run through the driver's one error trap.
-#ifndef DAYVEX_PLATFORM_ERROR_H_
-#define DAYVEX_PLATFORM_ERROR_H_
+// The numbered errors that end a run through the driver's one error trap,
+// and the message lines of the program's own numbers.
+#ifndef DAYVEX_BASE_ERROR_H_
+#define DAYVEX_BASE_ERROR_H_
 
 #include <stdexcept>
 #include <string>
@@ -69,6 +70,11 @@ class Error : public std::runtime_error {
   std::string reason_;
 };
 
+/// The message line of one of the program's own errors, or an empty text when
+/// the number has none (every service error). kSourceScreenMissing names
+/// `detail`, the screen file field exactly as stored.
+std::string MessageLine(ErrorCode code, const std::string& detail);
+
 /// Maps an errno value to the service error number a DOS program would have
 /// seen for the same fault.
 ErrorCode ErrorCodeFromErrno(int err);
@@ -78,4 +84,4 @@ ErrorCode ErrorCodeFromErrno(int err);
 
 }  // namespace dayvex
 
-#endif  // DAYVEX_PLATFORM_ERROR_H_
+#endif  // DAYVEX_BASE_ERROR_H_

@@ -1,5 +1,5 @@
 // Drawing art with libansilove.
-#include "platform/art_render.h"
+#include "formats/art_render.h"
 
 #include <ansilove.h>
 #include <sys/mman.h>

@@ -1,13 +1,13 @@
 // Unshrink: LZW decoding with compressor-controlled code width (256,1) and
 // partial clearing of the dictionary's leaf strings (256,2).
-#include "platform/zip/shrink.h"
+#include "formats/zip/shrink.h"
 
 #include <algorithm>
 #include <array>
 #include <memory>
 
-#include "platform/zip/bit_reader.h"
-#include "platform/zip/decode_util.h"
+#include "formats/zip/bit_reader.h"
+#include "formats/zip/decode_util.h"
 
 namespace dayvex::zip {
 namespace {

@@ -1,11 +1,11 @@
 // Unreduce: undoes the follower-set coding, then expands the DLE sequences
 // of the byte stream underneath into copies of earlier output.
-#include "platform/zip/reduce.h"
+#include "formats/zip/reduce.h"
 
 #include <array>
 
-#include "platform/zip/bit_reader.h"
-#include "platform/zip/decode_util.h"
+#include "formats/zip/bit_reader.h"
+#include "formats/zip/decode_util.h"
 
 namespace dayvex::zip {
 namespace {

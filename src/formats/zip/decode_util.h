@@ -1,7 +1,7 @@
 // Small pieces shared by the decoders of this folder: failure reasons and the
 // back-reference copy of the dictionary methods.
-#ifndef DAYVEX_PLATFORM_ZIP_DECODE_UTIL_H_
-#define DAYVEX_PLATFORM_ZIP_DECODE_UTIL_H_
+#ifndef DAYVEX_FORMATS_ZIP_DECODE_UTIL_H_
+#define DAYVEX_FORMATS_ZIP_DECODE_UTIL_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -35,4 +35,4 @@ inline void CopyMatch(std::vector<uint8_t>& out, std::size_t distance,
 
 }  // namespace dayvex::zip
 
-#endif  // DAYVEX_PLATFORM_ZIP_DECODE_UTIL_H_
+#endif  // DAYVEX_FORMATS_ZIP_DECODE_UTIL_H_

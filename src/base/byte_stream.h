@@ -1,7 +1,7 @@
 // Byte sources and sinks: how file contents flow between the platform layer
 // and the core without being held whole in memory.
-#ifndef DAYVEX_PLATFORM_BYTE_STREAM_H_
-#define DAYVEX_PLATFORM_BYTE_STREAM_H_
+#ifndef DAYVEX_BASE_BYTE_STREAM_H_
+#define DAYVEX_BASE_BYTE_STREAM_H_
 
 #include <algorithm>
 #include <cstddef>
@@ -59,4 +59,4 @@ class MemorySink final : public ByteSink {
 
 }  // namespace dayvex
 
-#endif  // DAYVEX_PLATFORM_BYTE_STREAM_H_
+#endif  // DAYVEX_BASE_BYTE_STREAM_H_

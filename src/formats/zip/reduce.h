@@ -1,7 +1,7 @@
 // Decoder for PKZIP methods 2 to 5, Reduce: follower-set coding of a byte
 // stream in which DLE (144) sequences stand for earlier repeated runs.
-#ifndef DAYVEX_PLATFORM_ZIP_REDUCE_H_
-#define DAYVEX_PLATFORM_ZIP_REDUCE_H_
+#ifndef DAYVEX_FORMATS_ZIP_REDUCE_H_
+#define DAYVEX_FORMATS_ZIP_REDUCE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/zip/bit_reader.h"
+#include "formats/zip/bit_reader.h"
 
 namespace dayvex::zip {
 
@@ -23,4 +23,4 @@ std::optional<std::vector<uint8_t>> Unreduce(const CompressedData& data,
 
 }  // namespace dayvex::zip
 
-#endif  // DAYVEX_PLATFORM_ZIP_REDUCE_H_
+#endif  // DAYVEX_FORMATS_ZIP_REDUCE_H_

@@ -1,7 +1,7 @@
 // Decoder for PKZIP method 6, Implode: a 4K or 8K sliding dictionary whose
 // literals, lengths and distances are coded with Shannon-Fano trees.
-#ifndef DAYVEX_PLATFORM_ZIP_IMPLODE_H_
-#define DAYVEX_PLATFORM_ZIP_IMPLODE_H_
+#ifndef DAYVEX_FORMATS_ZIP_IMPLODE_H_
+#define DAYVEX_FORMATS_ZIP_IMPLODE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/zip/bit_reader.h"
+#include "formats/zip/bit_reader.h"
 
 namespace dayvex::zip {
 
@@ -41,4 +41,4 @@ std::optional<std::vector<uint8_t>> Explode(const CompressedData& data,
 
 }  // namespace dayvex::zip
 
-#endif  // DAYVEX_PLATFORM_ZIP_IMPLODE_H_
+#endif  // DAYVEX_FORMATS_ZIP_IMPLODE_H_

@@ -2,8 +2,8 @@
 // ByteSource a chunk at a time, and the reader of the bit streams of the
 // PKZIP compression methods: values are packed from the least significant
 // bit of each byte upwards.
-#ifndef DAYVEX_PLATFORM_ZIP_BIT_READER_H_
-#define DAYVEX_PLATFORM_ZIP_BIT_READER_H_
+#ifndef DAYVEX_FORMATS_ZIP_BIT_READER_H_
+#define DAYVEX_FORMATS_ZIP_BIT_READER_H_
 
 #include <algorithm>
 #include <cstddef>
@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/byte_stream.h"
+#include "base/byte_stream.h"
 
 namespace dayvex::zip {
 
@@ -141,4 +141,4 @@ class BitReader {
 
 }  // namespace dayvex::zip
 
-#endif  // DAYVEX_PLATFORM_ZIP_BIT_READER_H_
+#endif  // DAYVEX_FORMATS_ZIP_BIT_READER_H_

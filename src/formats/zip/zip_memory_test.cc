@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/zip/zip_test_support.h"
+#include "testing/zip_test_support.h"
 
 namespace dayvex::zip {
 namespace {

@@ -1,9 +1,9 @@
-// Helpers for this folder's tests (header only, so that they stay out of the
-// library): fixture loading, SHA-256 and CRC-32 of decoded bytes, an
-// LSB-first bit writer for hand-made streams and a small ZIP writer for
-// hand-made archives.
-#ifndef DAYVEX_PLATFORM_ZIP_ZIP_TEST_SUPPORT_H_
-#define DAYVEX_PLATFORM_ZIP_ZIP_TEST_SUPPORT_H_
+// Helpers for the tests of archives and of what is installed from them
+// (header only, so that they stay out of the libraries): fixture loading,
+// SHA-256 and CRC-32 of decoded bytes, an LSB-first bit writer for hand-made
+// streams and a small ZIP writer for hand-made archives.
+#ifndef DAYVEX_TESTING_ZIP_TEST_SUPPORT_H_
+#define DAYVEX_TESTING_ZIP_TEST_SUPPORT_H_
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -305,4 +305,4 @@ inline std::vector<uint8_t> RawDeflate(std::span<const uint8_t> data) {
 
 }  // namespace dayvex::zip::testing
 
-#endif  // DAYVEX_PLATFORM_ZIP_ZIP_TEST_SUPPORT_H_
+#endif  // DAYVEX_TESTING_ZIP_TEST_SUPPORT_H_
