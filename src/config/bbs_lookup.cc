@@ -222,8 +222,10 @@ LookupResult LookUpMystic(const LookupQuery& q) {
 // getArt: every file with one of the seven art extensions (any case) whose
 // base name, in small letters, is NAME followed by nothing or by what
 // parseInt reads as a number (NAME1, NAME01, NAME10) is in the pool of the
-// first folder that has any. UTF-8 callers get only .utf8ans files when
-// there are any; other callers never get them.
+// first folder that has any. The terminal ranks the types (the ANSI
+// emulation's artTypes in core/term/): UTF-8 callers get only .utf8ans
+// files when there are any; other callers get them only when nothing else
+// matches.
 constexpr std::array<std::string_view, 7> kEnigmaTypes = {
     ".ans", ".utf8ans", ".asc", ".pcb", ".bbs", ".amiga", ".txt"};
 
@@ -261,6 +263,7 @@ LookupResult LookUpEnigma(const LookupQuery& q) {
     }
     if (q.terminal.utf8 && !utf8.empty()) return Pool(std::move(utf8));
     if (!others.empty()) return Pool(std::move(others));
+    if (!utf8.empty()) return Pool(std::move(utf8));
   }
   return {};
 }
