@@ -165,17 +165,31 @@ std::optional<ShownFile> SynchronetMenu(const LookupQuery& q,
   return std::nullopt;
 }
 
+// exec/logon.js: logon, logon1, logon2, ... each shown by menu() while
+// text/menu (the last folder) holds a file of that name with any
+// extension; logon and logon1 may be missing, the first other gap ends it.
+bool HasAnyExtension(const LookupFolder& folder, std::string_view base) {
+  return std::any_of(
+      folder.files.begin(), folder.files.end(), [&](const LookupFile& f) {
+        return f.name.size() > base.size() && f.name[base.size()] == '.' &&
+               EqualsIgnoringCase(
+                   std::string_view(f.name).substr(0, base.size()), base);
+      });
+}
+
 LookupResult LookUpSynchronet(const LookupQuery& q) {
-  std::optional<ShownFile> first = SynchronetMenu(q, q.name);
-  if (!EqualsIgnoringCase(q.name, "logon")) {
-    return first ? LookupResult{Kind::kFile, {*first}} : LookupResult{};
+  if (!EqualsIgnoringCase(q.name, "logon") || q.folders.empty()) {
+    std::optional<ShownFile> shown = SynchronetMenu(q, q.name);
+    return shown ? LookupResult{Kind::kFile, {*shown}} : LookupResult{};
   }
   std::vector<ShownFile> shown;
-  if (first) shown.push_back(*first);
-  for (int n = 1;; ++n) {
-    auto f = SynchronetMenu(q, q.name + std::to_string(n));
-    if (!f) break;
-    shown.push_back(*f);
+  for (int n = 0; n < 1000; ++n) {
+    const std::string name = n ? q.name + std::to_string(n) : q.name;
+    if (!HasAnyExtension(q.folders.back(), name)) {
+      if (n > 1) break;
+      continue;
+    }
+    if (auto f = SynchronetMenu(q, name)) shown.push_back(*f);
   }
   if (shown.empty()) return {};
   return {shown.size() == 1 ? Kind::kFile : Kind::kSequence, shown};
