@@ -264,6 +264,9 @@ class EditingFileSystem final : public FileSystem {
   int RemoveStaleTemporaries(std::string_view d, int64_t b) override {
     return inner_.RemoveStaleTemporaries(d, b);
   }
+  std::unique_ptr<FileLock> Lock(std::string_view n, int wait) override {
+    return inner_.Lock(n, wait);
+  }
 
  private:
   PosixFileSystem inner_;
