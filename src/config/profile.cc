@@ -43,13 +43,12 @@ constexpr std::array<PackageEntry, 7> kPackages = {{
     // on row 1 (@CLS@ leaves row 1 blank). SAUCE gives the width; menu()
     // stops at the Ctrl-Z, so it never shows.
     {BoardPackage::kSynchronet, "synchronet", kSynchronetClear,
-     kSynchronetClear, kInsert,
-     kKeep, true, kAsIs, ""},
+     kSynchronetClear, kInsert, kKeep, true, kAsIs, ""},
     // |CL clears (ESC[2J for ANSI callers, a form feed for others); at the
     // start of the first row it takes no row of its own. Reading stops at
     // the first Ctrl-Z.
-    {BoardPackage::kMystic, "mystic", kMysticClear, kMysticClear, kPrefix, kKeep, true, kAsIs,
-     ""},
+    {BoardPackage::kMystic, "mystic", kMysticClear, kMysticClear, kPrefix,
+     kKeep, true, kAsIs, ""},
     // The menu clears the screen (cls: true); the art reads its SAUCE;
     // an ASCII twin joins the random pool and shows empty.
     {BoardPackage::kEnigma, "enigma", "", "", kPrefix, kKeep, false, kAsIs, ""},
@@ -57,8 +56,8 @@ constexpr std::array<PackageEntry, 7> kPackages = {{
     // start of the first line. WWIV prints the line that holds the Ctrl-Z
     // whole, SAUCE included: it is stripped. ASCII screens are read as
     // NAME.msg, never NAME.asc.
-    {BoardPackage::kWwiv, "wwiv", kWwivClear, kWwivClear, kPrefix, kStrip, false, kAsIs,
-     ".MSG"},
+    {BoardPackage::kWwiv, "wwiv", kWwivClear, kWwivClear, kPrefix, kStrip,
+     false, kAsIs, ".MSG"},
     // Talisman's rules are not confirmed: the art as it is.
     {BoardPackage::kTalisman, "talisman", "", "", kPrefix, kKeep, true, kAsIs,
      ""},

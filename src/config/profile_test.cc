@@ -44,8 +44,8 @@ TEST(ProfileTest, KeysAfterTheThirteenthLine) {
   EXPECT_FALSE(s.profile.ascii_twin);
   EXPECT_TRUE(s.profile.warnings.empty());
   // BBS= inside the 13 lines is a comment line there.
-  Settings inside = ParseSettings(testing::IniText(
-      {"TARGETFILE1=A", "BBS=mystic", "firstline=prefix"}));
+  Settings inside = ParseSettings(
+      testing::IniText({"TARGETFILE1=A", "BBS=mystic", "firstline=prefix"}));
   EXPECT_EQ(BoardPackage::kPcboard, inside.profile.package);
   EXPECT_THAT(inside.profile.misplaced,
               ElementsAre("line 2: BBS= is read only after line 13",
@@ -129,9 +129,10 @@ TEST(ProfileTest, UnknownKeysAndValuesAreWarnings) {
                   HasSubstr("line 18: CLEARASCII=: \\q is not an escape")));
   // The values it does not know are the run's warnings too; the unknown
   // BBS= has its own line.
-  EXPECT_THAT(ProfileRunWarnings(s.profile),
-              ElementsAre(HasSubstr("line 15: SAUCE=maybe is not strip or keep"),
-                          HasSubstr("line 18: CLEARASCII=: \\q")));
+  EXPECT_THAT(
+      ProfileRunWarnings(s.profile),
+      ElementsAre(HasSubstr("line 15: SAUCE=maybe is not strip or keep"),
+                  HasSubstr("line 18: CLEARASCII=: \\q")));
 }
 
 TEST(ProfileTest, EveryPackageHasAName) {
