@@ -50,7 +50,7 @@ TEST(StarterBoardTest, DatabaseImportsAndEveryScreenIsThere) {
   ASSERT_THAT(db.errors, ::testing::IsEmpty());
   EXPECT_GE(db.record_count, 6);
   std::set<std::string> screens;
-  for (const StarterFile& f : StarterScreens()) {
+  for (const StarterFile& f : StarterScreens(BoardPackage::kPcboard)) {
     EXPECT_TRUE(f.name.starts_with("SCREENS/")) << f.name;
     EXPECT_THAT(f.bytes, HasSubstr("\r\n")) << f.name;
     screens.insert(f.name.substr(8));

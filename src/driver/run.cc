@@ -107,6 +107,9 @@ void RunProgram(RunMode mode, Platform& platform) {
   if (state.settings.profile.unknown_package) {
     platform.warn(UnknownPackageWarning(state.settings.profile));
   }
+  for (const std::string& line : ProfileRunWarnings(state.settings.profile)) {
+    platform.warn(line);
+  }
   if (lock) {
     RemoveStaleTemporaries(platform.files, state.settings, lock->taken_at());
   }
@@ -144,6 +147,9 @@ void RunProgram(RunMode mode, Platform& platform) {
     platform.console.Print("dayvex --dry-run: the installation of " +
                            IsoDate(state.today) + " (" + state.today.name +
                            "); nothing is changed.");
+    platform.console.NewLine();
+    platform.console.Print("Board profile: " +
+                           state.settings.profile.Summary());
     platform.console.NewLine();
     if (state.selection.last) {
       platform.console.Print(

@@ -15,6 +15,13 @@ std::string SourceFile(const Settings& settings, std::string_view screen) {
   return settings.SOURCEPATH + std::string(screen);
 }
 
+// The extension the board's package reads an ASCII (or ANSI) screen under:
+// the profile's answer (".MSG" on WWIV), else ASCII= (ANSI=).
+std::string DisplayExt(const Settings& settings, bool ascii) {
+  return settings.profile.DisplayExtension(ascii, settings.ANSI,
+                                           settings.ASCII);
+}
+
 }  // namespace
 
 Variant VariantOf(std::string_view screen_file, const Settings& settings) {
@@ -65,7 +72,15 @@ std::string InstallStep::Description() const {
     case StepKind::kAddClearScreen:
       if (!rewrite) return path + " stays as copied";
       if (rewrite->clear_line.empty()) {
+        if (rewrite->line_ends == LineEnds::kAsIs) {
+          return path + " keeps the art as it is" +
+                 (rewrite->sauce == SauceMode::kStrip ? ", without SAUCE" : "");
+        }
         return "lines of " + path + " end in CR LF";
+      }
+      if (rewrite->first_line == FirstLineMode::kPrefix) {
+        return rewrite->clear_line +
+               " goes at the start of the first line of " + path;
       }
       if (rewrite->first_line == FirstLineMode::kReplace) {
         return "first line of " + path + " becomes " + rewrite->clear_line;
@@ -286,8 +301,9 @@ std::vector<Error> BoardSettingsProblems(
   };
   std::vector<Display> displays;
   for (std::size_t t = 0; t < targets; ++t) {
-    for (const std::string* ext : {&settings.ANSI, &settings.ASCII}) {
-      const std::string name = DisplayFile(settings, t, *ext);
+    for (const bool ascii : {false, true}) {
+      const std::string name =
+          DisplayFile(settings, t, DisplayExt(settings, ascii));
       Display display{name, IdentityOf(files, name), t};
       for (const Named& file : kept) {
         if (SameFile(display.id, file.id)) unsafe(name, "it is " + file.what);
@@ -346,7 +362,8 @@ InstallPlan PlanCheckedInstallation(const Settings& settings,
   // Old display files of every target in use.
   for (std::size_t t = 0; t < targets; ++t) {
     PlanOldDisplayFile(DisplayFile(settings, t, settings.ANSI), files, steps);
-    PlanOldDisplayFile(DisplayFile(settings, t, settings.ASCII), files, steps);
+    PlanOldDisplayFile(DisplayFile(settings, t, DisplayExt(settings, true)),
+                       files, steps);
   }
 
   // Which screens are in the source directory as the steps go: on disk
@@ -395,14 +412,14 @@ InstallPlan PlanCheckedInstallation(const Settings& settings,
       copy.from_archive = place_of(screen) == Where::kExtracted;
       const bool ascii =
           VariantOf(screen.screenFile, settings) == Variant::kAscii;
-      copy.path =
-          DisplayFile(settings, i, ascii ? settings.ASCII : settings.ANSI);
+      copy.path = DisplayFile(settings, i, DisplayExt(settings, ascii));
       steps.push_back(std::move(copy));
       if (!ascii && settings.profile.ascii_twin) {
         // The board expects both versions; an ANSI screen gets an empty
         // ASCII display file beside it.
-        steps.emplace_back(StepKind::kCreateEmpty,
-                           DisplayFile(settings, i, settings.ASCII));
+        steps.emplace_back(
+            StepKind::kCreateEmpty,
+            DisplayFile(settings, i, DisplayExt(settings, true)));
         steps.back().screen = number;
       }
     }
@@ -434,8 +451,7 @@ InstallPlan PlanCheckedInstallation(const Settings& settings,
     step.screen = static_cast<int>(i + 1);
     const bool ascii =
         VariantOf(screen.screenFile, settings) == Variant::kAscii;
-    step.path =
-        DisplayFile(settings, i, ascii ? settings.ASCII : settings.ANSI);
+    step.path = DisplayFile(settings, i, DisplayExt(settings, ascii));
     if (settings.profile.rewrites()) {
       step.rewrite = settings.profile.OptionsFor(ascii);
     }
