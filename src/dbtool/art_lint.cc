@@ -174,8 +174,7 @@ std::vector<std::string> LintScreenArt(const BoardProfile& profile, bool ascii,
 std::vector<std::string> RandomSiblingNames(const Settings& settings) {
   std::vector<std::string> names;
   const BoardPackage package = settings.profile.package;
-  for (int t = 0; t < settings.TargetCount && t < kMaxTargets; ++t) {
-    const std::string& base = settings.TargetNames[static_cast<std::size_t>(t)];
+  for (const std::string& base : settings.targets) {
     if (base.empty()) continue;
     for (const std::string* ext : {&settings.ANSI, &settings.ASCII}) {
       if (ext->empty()) continue;

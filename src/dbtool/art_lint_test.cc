@@ -91,8 +91,7 @@ TEST(ArtLintTest, Sauce) {
 TEST(ArtLintTest, RandomSiblings) {
   Settings s;
   s.TARGETPATH = "BBS\\";
-  s.TargetNames = {"WELCOME", "", ""};
-  s.TargetCount = 1;
+  s.targets = {"WELCOME"};
   s.ANSI = ".ANS";
   s.ASCII = ".ASC";
   const std::set<std::string> present = {

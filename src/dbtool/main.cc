@@ -373,14 +373,20 @@ int Check(FileSystem& files, const std::vector<std::string>& args) {
       };
       report = CheckDatabase(data, &facts, args[0], ini);
       // The installation's own refusals of these settings.
-      for (const Error& e : BoardSettingsProblems(s, board_files, {})) {
+      std::vector<HolidayRecord> records;
+      try {
+        records = DecodeHolidayTable(data);
+      } catch (const Error&) {
+        // A database that cannot be read is the report's own finding.
+      }
+      for (const Error& e : BoardSettingsProblems(s, board_files, records)) {
         std::string text = "dayvex stops every installation run with error " +
                            std::to_string(e.number()) + ": " +
                            MessageLine(e.code(), e.detail());
         if (!e.reason().empty()) text += " (" + e.reason() + ")";
         report.board_findings.push_back({Severity::kError, ini, text});
       }
-      if (s.SEQUENCE == 2 && !s.has_last_line) {
+      if (s.sequence == Sequence::kRotation && !s.has_last_line) {
         report.board_findings.push_back(
             {Severity::kWarning, ini,
              "SEQUENCE=2, but no LAST= line among the first 13: the rotation "
@@ -565,9 +571,10 @@ int CalendarCommand(FileSystem& files, const std::vector<std::string>& args) {
   BoardFiles board(files, board_dir);
   const Settings settings = ReadBoardSettings(board, where);
   const std::vector<HolidayRecord> table = ReadBoardTable(board, where);
-  if (target > settings.TargetCount) {
+  if (static_cast<std::size_t>(target) > settings.targets.size()) {
     throw UsageError{"--target " + std::to_string(target) + ": the board has " +
-                     std::to_string(settings.TargetCount) + " target name(s)"};
+                     std::to_string(settings.targets.size()) +
+                     " target name(s)"};
   }
   options.target = static_cast<std::size_t>(target - 1);
   const CalendarPlan plan = PlanYear(settings, table, year, LocalToday());

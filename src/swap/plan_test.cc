@@ -35,6 +35,19 @@ ScreenEntry Screen(std::string file, int16_t off = 0) {
   return {"Holiday", file, off};
 }
 
+// A database naming the screens.
+std::vector<HolidayRecord> Records(const std::vector<ScreenEntry>& screens) {
+  std::vector<HolidayRecord> records;
+  for (const ScreenEntry& screen : screens) {
+    HolidayRecord record;
+    record.name = screen.name;
+    record.screenFile = screen.screenFile;
+    record.off = screen.off;
+    records.push_back(record);
+  }
+  return records;
+}
+
 std::string Bytes(std::span<const uint8_t> data) {
   return std::string(data.begin(), data.end());
 }
@@ -59,10 +72,9 @@ struct Board {
     settings.SOURCEPATH = "SRC\\";
     settings.TARGETPATH = "BBS\\";
     settings.has_source_path = settings.has_target_path = true;
-    settings.TargetNames = {"BULLET", "NEWS", "WELCOME"};
+    settings.targets = {"BULLET", "NEWS", "WELCOME"};
     settings.ANSI = ".ANS";
     settings.ASCII = ".ASC";
-    settings.TargetCount = 3;
   }
 
   FileSystem& files() {
@@ -71,8 +83,9 @@ struct Board {
 
   void Install(const std::vector<ScreenEntry>& screens) {
     lines.clear();
-    InstallPlan plan = PlanInstallation(settings, screens, files());
-    lines = plan.Commands();
+    const CheckedBoard board = CheckBoard(settings, files(), Records(screens));
+    InstallPlan plan = PlanInstallation(board, screens);
+    lines = PlanCommands(plan);
     CarryOutPlan(plan, files(), console);
   }
 
@@ -181,7 +194,7 @@ TEST(InstallTest, VariantDecidesTheDisplayFile) {
     }
     b.settings.ANSI = c.ansi;
     b.settings.ASCII = c.ascii;
-    b.settings.TargetCount = 1;
+    b.settings.targets.resize(1);
     WriteFile(fs::path("src") / c.screen_file, "A\r\nB\r\n");
     if (c.target.empty()) {
       const auto old = b.Target();
@@ -398,7 +411,7 @@ TEST(InstallTest, NamesWithBlanksAndDashesInstallLikeAnyOther) {
   fs::create_directory("my display");
   b.settings.SOURCEPATH = "MY SCREENS\\";
   b.settings.TARGETPATH = "MY DISPLAY\\";
-  b.settings.TargetNames = {"-WELCOME", "NEWS \"X\"", "A B"};
+  b.settings.targets = {"-WELCOME", "NEWS \"X\"", "A B"};
   WriteFile("my screens/x y.ans", "first\r\nX Y\r\n");
   WriteFile("my screens/-x.asc", "first\r\n-X\r\n");
   auto zip = zip::testing::BuildZip(
@@ -433,7 +446,7 @@ TEST(InstallTest, DiskFullAtEveryStep) {
     Board b;
     b.faulty = std::make_unique<FaultInjectingFileSystem>(
         b.system_files, FaultPlan{n, ENOSPC, 0});
-    b.settings.TargetCount = 1;
+    b.settings.targets.resize(1);
     WriteFile("bbs/bullet.ans", "old");
     WriteFile("src/a.ans", screen);
     try {

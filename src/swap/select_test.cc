@@ -45,8 +45,9 @@ struct Pick {
   Selection result;
 
   explicit Pick(int targets, float sequence = 0, float last = 0) {
-    settings.TargetCount = targets;
+    settings.targets.assign(static_cast<std::size_t>(targets), "T");
     settings.SEQUENCE = sequence;
+    settings.sequence = SequenceOf(sequence);
     settings.LAST = last;
     record1.name = "Default";
     record1.screenFile = "DEFAULT.ANS ";
