@@ -11,10 +11,13 @@ namespace dayvex {
 
 inline constexpr const char* kLockFileName = "DAYVEX.LCK";
 
-/// Holds an exclusive flock on the lock file (created if needed) for its
-/// lifetime. Waits up to `wait_seconds` for another run to let go, then
-/// throws kBoardBusy. The wait can be shortened with DAYVEX_LOCK_WAIT.
-/// Once held, the lock file's modification time is set to now.
+/// Holds, for its lifetime, an exclusive flock on the folder of the lock
+/// file (the board folder), which every run locks whatever it may create
+/// there, and then on the lock file itself (created if needed; a run that
+/// can neither create nor open it holds the folder's lock alone). Waits up
+/// to `wait_seconds` in all for another run to let go, then throws
+/// kBoardBusy. The wait can be shortened with DAYVEX_LOCK_WAIT. Once held,
+/// the lock file's modification time is set to now.
 class RunLock {
  public:
   RunLock(FileSystem& files, std::string_view dos_name, int wait_seconds);
@@ -28,7 +31,10 @@ class RunLock {
   int64_t taken_at() const { return taken_at_; }
 
  private:
-  int fd_ = -1;
+  void Release();
+
+  int dir_fd_ = -1;
+  int file_fd_ = -1;  // -2: there is no lock file and none can be made
   int64_t taken_at_ = 0;
 };
 
