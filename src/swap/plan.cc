@@ -2,6 +2,7 @@
 #include "swap/plan.h"
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 #include <stdexcept>
 #include <type_traits>
@@ -172,11 +173,6 @@ std::string DosDirectoryOf(std::string_view name) {
   return std::string(name.substr(0, cut + 1));
 }
 
-// The last component of a resolved path, in capitals.
-std::string ResolvedBaseName(std::string_view path) {
-  return ToUpperAscii(path.substr(path.find_last_of('/') + 1));
-}
-
 // A missing or empty SOURCEPATH= or TARGETPATH=.
 void AddPathKeyProblems(const Settings& settings, std::vector<Error>& out) {
   if (!settings.has_source_path) {
@@ -211,20 +207,41 @@ void AddNameProblems(const Settings& settings, std::vector<Error>& out) {
   }
 }
 
-// The protected files as the file system sees them: the board's own files
-// each looked up once; the screens by directory and name, so that a
-// database of a thousand records costs no look-up per record.
+// True when the two names are equal but for the case of ASCII letters.
+bool SameNameBlind(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if (x != y && std::toupper(x) != std::toupper(y)) return false;
+  }
+  return true;
+}
+
+// The first screen file field of the database that names `file`, without
+// its filler; nullopt when none does.
+std::optional<std::string_view> ScreenNamed(
+    std::span<const HolidayRecord> database, std::string_view file) {
+  for (const HolidayRecord& record : database) {
+    const std::string_view bare = StripTrailingBlanks(record.screenFile);
+    if (SameNameBlind(bare, file)) return bare;
+  }
+  return std::nullopt;
+}
+
+// The protected files as the file system sees them: each file row looked
+// up once; the screens row by directory first, so that the database is
+// read only for a display file that lies among the screens.
 class ProtectedSet {
  public:
-  ProtectedSet(FileSystem& files, const std::vector<ProtectedFile>& table)
-      : files_(files) {
+  ProtectedSet(FileSystem& files, std::span<const ProtectedFile> table,
+               std::span<const HolidayRecord> database)
+      : files_(files), database_(database) {
     for (const ProtectedFile& row : table) {
-      if (!row.screen) {
-        named_.push_back({IdentityOf(files, row.name), row.what});
+      if (row.kind == ProtectedFile::Kind::kScreens) {
+        screen_dir_ = row.name;
       } else {
-        if (screen_dir_.empty()) screen_dir_ = DosDirectoryOf(row.name);
-        screens_.emplace(ResolvedBaseName(row.name.substr(screen_dir_.size())),
-                         row.what);
+        named_.push_back({IdentityOf(files, row.name), row.what});
       }
     }
   }
@@ -236,9 +253,12 @@ class ProtectedSet {
     for (const Named& file : named_) {
       if (SameFile(id, file.id)) found.push_back(file.what);
     }
-    if (!screens_.empty() && InScreenDirectory(display, id)) {
-      auto it = screens_.find(ResolvedBaseName(id.path));
-      if (it != screens_.end()) found.push_back(it->second);
+    if (screen_dir_ && InScreenDirectory(display, id)) {
+      const std::string_view path = id.path;
+      if (auto screen =
+              ScreenNamed(database_, path.substr(path.find_last_of('/') + 1))) {
+        found.push_back("the screen " + std::string(*screen));
+      }
     }
     return found;
   }
@@ -251,7 +271,7 @@ class ProtectedSet {
 
   // True when the display file lies in the directory of the screens.
   bool InScreenDirectory(std::string_view display, const FileIdentity& id) {
-    const FileIdentity& screens = DirectoryIdentity(screen_dir_);
+    const FileIdentity& screens = DirectoryIdentity(*screen_dir_);
     const FileIdentity& dir = DirectoryIdentity(DosDirectoryOf(display));
     const std::string parent = id.path.substr(0, id.path.find_last_of('/'));
     return SameFile(dir, screens) || parent == screens.path;
@@ -272,17 +292,18 @@ class ProtectedSet {
   }
 
   FileSystem& files_;
+  std::span<const HolidayRecord> database_;
   std::vector<Named> named_;
-  std::string screen_dir_;
+  std::optional<std::string> screen_dir_;
   std::map<std::string, FileIdentity> directories_;
-  std::map<std::string, std::string> screens_;  // base name -> what
 };
 
 // Display files that are a protected file or another target's display file.
 void AddDisplayFileProblems(const Settings& settings, FileSystem& files,
                             std::span<const HolidayRecord> database,
                             std::vector<Error>& out) {
-  ProtectedSet kept(files, ProtectedFiles(settings, database));
+  const std::vector<ProtectedFile> table = ProtectedFiles(settings);
+  ProtectedSet kept(files, table, database);
   struct Display {
     FileIdentity id;
     std::size_t target;
@@ -310,8 +331,7 @@ void AddDisplayFileProblems(const Settings& settings, FileSystem& files,
 
 }  // namespace
 
-std::vector<ProtectedFile> ProtectedFiles(
-    const Settings& settings, std::span<const HolidayRecord> database) {
+std::vector<ProtectedFile> ProtectedFiles(const Settings& settings) {
   std::vector<ProtectedFile> table = {
       {kConfigFileName, "DAYVEX.INI"},
       {kDatabaseFileName, "DAYVEX.DAT"},
@@ -320,15 +340,8 @@ std::vector<ProtectedFile> ProtectedFiles(
   if (!settings.ARCHIVE.empty()) {
     table.push_back({settings.SOURCEPATH + settings.ARCHIVE, "the archive"});
   }
-  std::set<std::string> seen;
-  for (const HolidayRecord& record : database) {
-    const std::string_view bare = StripTrailingBlanks(record.screenFile);
-    if (!IsSafeScreenFile(bare) || !seen.insert(ToUpperAscii(bare)).second) {
-      continue;
-    }
-    table.push_back({SourceFile(settings, bare),
-                     "the screen " + std::string(bare), /*screen=*/true});
-  }
+  table.push_back({settings.SOURCEPATH, "a screen the database names",
+                   ProtectedFile::Kind::kScreens});
   return table;
 }
 
@@ -345,14 +358,11 @@ std::vector<Error> BoardSettingsProblems(
 }
 
 CheckedBoard::CheckedBoard(const Settings& settings, FileSystem& files,
-                           std::vector<std::string> screens)
-    : settings_(settings), files_(&files), screens_(std::move(screens)) {
-  std::sort(screens_.begin(), screens_.end());
-}
+                           std::span<const HolidayRecord> database)
+    : settings_(settings), files_(&files), database_(database) {}
 
 bool CheckedBoard::Checked(std::string_view screen_file) const {
-  return std::binary_search(screens_.begin(), screens_.end(),
-                            ScreenKey(screen_file));
+  return ScreenNamed(database_, StripTrailingBlanks(screen_file)).has_value();
 }
 
 CheckedBoard CheckBoard(const Settings& settings, FileSystem& files,
@@ -360,12 +370,7 @@ CheckedBoard CheckBoard(const Settings& settings, FileSystem& files,
   std::vector<Error> problems =
       BoardSettingsProblems(settings, files, database);
   if (!problems.empty()) throw problems.front();
-  std::vector<std::string> screens;
-  screens.reserve(database.size());
-  for (const HolidayRecord& record : database) {
-    screens.push_back(ScreenKey(record.screenFile));
-  }
-  return CheckedBoard(settings, files, std::move(screens));
+  return CheckedBoard(settings, files, database);
 }
 
 const ReplaceDisplay* InstallPlan::ReplacementFor(int screen) const {

@@ -84,41 +84,43 @@ class BoardReader {
 };
 
 /// A board whose settings passed the board check, against the screens of
-/// one database: the only thing a plan is made from. Made by CheckBoard.
+/// one database: the only thing a plan is made from. Made by CheckBoard;
+/// the database it was checked against must outlive it.
 class CheckedBoard {
  public:
   const Settings& settings() const { return settings_; }
   FileSystem& files() const { return *files_; }
-  /// True when the check looked at this screen file field (it is one the
-  /// database names): a plan installs only such screens.
+  /// True when the database the check looked at names this screen file
+  /// field: a plan installs only such screens.
   bool Checked(std::string_view screen_file) const;
 
  private:
   friend CheckedBoard CheckBoard(const Settings& settings, FileSystem& files,
                                  std::span<const HolidayRecord> database);
   CheckedBoard(const Settings& settings, FileSystem& files,
-               std::vector<std::string> screens);
+               std::span<const HolidayRecord> database);
 
   Settings settings_;
   FileSystem* files_;
-  std::vector<std::string> screens_;  // in capitals, sorted
+  std::span<const HolidayRecord> database_;
 };
 
-/// One row of the files a display file may never be: the name as composed
-/// from DAYVEX.INI and what the file is, for the message.
+/// One row of the files a display file may never be.
 struct ProtectedFile {
+  enum class Kind {
+    kFile,     // `name` is the file, as composed from DAYVEX.INI
+    kScreens,  // `name` is the source directory: any screen the database
+               // names there, whether it lies on disk or in the archive
+  };
   std::string name;
-  std::string what;
-  /// A screen of the database: compared by directory and name only (it may
-  /// lie in the archive rather than on disk).
-  bool screen = false;
+  std::string what;  // for the message: "it is ..."
+  Kind kind = Kind::kFile;
 };
 
 /// The files a display file may never be: DAYVEX.INI, DAYVEX.DAT, the lock
-/// file, the archive, and every screen file the database names (so that a
+/// file, the archive, and every screen the database names (so that a
 /// display file in the source directory never replaces another day's art).
-std::vector<ProtectedFile> ProtectedFiles(
-    const Settings& settings, std::span<const HolidayRecord> database);
+std::vector<ProtectedFile> ProtectedFiles(const Settings& settings);
 
 /// What in the settings makes an installation run unsafe, before anything
 /// is touched: a missing or empty SOURCEPATH= or TARGETPATH=
