@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -469,6 +470,54 @@ TEST(InstallTest, DiskFullAtEveryStep) {
     EXPECT_EQ(screen, ReadFile("src/a.ans"));
   }
   EXPECT_TRUE(completed) << "the fault never passed the last operation";
+}
+
+// A display file is never a screen any record of the database names, on
+// any day: however the target directory is spelled, a display file among
+// the screens that has a screen's name stops the check, and one that no
+// record names does not. Today's screens need not be that record.
+TEST(InstallTest, NoDisplayFileIsAScreenOfTheDatabase) {
+  struct Case {
+    std::string target_path;
+    std::string target;
+    bool unsafe;
+  };
+  const Case cases[] = {
+      {"SRC\\", "HOLIDAY", true},          {"src\\", "holiday", true},
+      {"BBS\\..\\SRC\\", "HOLIDAY", true}, {"SRC\\", "OTHER", false},
+      {"BBS\\", "HOLIDAY", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target_path + c.target);
+    Board b;
+    WriteFile("src/xmas.ans", "x\r\nmas\r\n");
+    b.settings.TARGETPATH = c.target_path;
+    b.settings.targets = {c.target};
+    const std::vector<ScreenEntry> today = {Screen("XMAS.ANS")};
+    std::vector<HolidayRecord> database = Records(today);
+    database.push_back(Records({Screen("Holiday.Ans")}).front());
+    const std::vector<Error> problems =
+        BoardSettingsProblems(b.settings, b.files(), database);
+    if (!c.unsafe) {
+      EXPECT_TRUE(problems.empty());
+      continue;
+    }
+    ASSERT_EQ(1u, problems.size());
+    EXPECT_EQ(ErrorCode::kDisplayFileUnsafe, problems[0].code());
+    EXPECT_EQ("it is the screen Holiday.Ans", problems[0].reason());
+    EXPECT_THROW(CheckBoard(b.settings, b.files(), database), Error);
+  }
+}
+
+// A plan installs only screens of the database its board was checked
+// against.
+TEST(InstallTest, APlanNeedsTheScreensItsBoardWasCheckedFor) {
+  Board b;
+  WriteFile("src/a.ans", "a\r\n1\r\n");
+  const CheckedBoard board =
+      CheckBoard(b.settings, b.files(), Records({Screen("B.ANS")}));
+  EXPECT_THROW(PlanInstallation(board, {Screen("A.ANS")}), std::logic_error);
+  EXPECT_NO_THROW(PlanInstallation(board, {Screen("b.ans", 1)}));
 }
 
 TEST(InstallTest, UnsafeScreenNamesAreNeverOpened) {
