@@ -361,8 +361,22 @@ CheckedBoard::CheckedBoard(const Settings& settings, FileSystem& files,
                            std::span<const HolidayRecord> database)
     : settings_(settings), files_(&files), database_(database) {}
 
-bool CheckedBoard::Checked(std::string_view screen_file) const {
-  return ScreenNamed(database_, StripTrailingBlanks(screen_file)).has_value();
+bool CheckedBoard::Covers(std::span<const ScreenEntry> screens) const {
+  std::vector<std::string_view> missing;
+  for (const ScreenEntry& screen : screens) {
+    if (IsSafeScreenFile(screen.screenFile)) {
+      missing.push_back(StripTrailingBlanks(screen.screenFile));
+    }
+  }
+  // One pass over the database, however many screens.
+  for (const HolidayRecord& record : database_) {
+    if (missing.empty()) break;
+    const std::string_view bare = StripTrailingBlanks(record.screenFile);
+    std::erase_if(missing, [&](std::string_view name) {
+      return SameNameBlind(bare, name);
+    });
+  }
+  return missing.empty();
 }
 
 CheckedBoard CheckBoard(const Settings& settings, FileSystem& files,
@@ -486,18 +500,33 @@ void PlanTarget(const Settings& settings, std::size_t t,
   }
 }
 
+// Old display files that a new one replaces. The names are composed alike
+// and the check refused two names for one file, so equal names are equal
+// files.
+void MarkReplacedDisplayFiles(std::vector<InstallStep>& steps) {
+  std::set<std::string_view> made;
+  for (const InstallStep& step : steps) {
+    if (const auto* r = std::get_if<ReplaceDisplay>(&step))
+      made.insert(r->path);
+    if (const auto* c = std::get_if<CreateEmptyDisplay>(&step)) {
+      made.insert(c->path);
+    }
+  }
+  for (InstallStep& step : steps) {
+    if (auto* remove = std::get_if<RemoveDisplay>(&step)) {
+      remove->replaced = made.count(remove->path) > 0;
+    }
+  }
+}
+
 }  // namespace
 
 InstallPlan PlanInstallation(const CheckedBoard& board,
                              const std::vector<ScreenEntry>& screens) {
   const Settings& settings = board.settings();
   FileSystem& files = board.files();
-  for (const ScreenEntry& screen : screens) {
-    if (IsSafeScreenFile(screen.screenFile) &&
-        !board.Checked(screen.screenFile)) {
-      throw std::logic_error("the board was not checked for the screen " +
-                             screen.screenFile);
-    }
+  if (!board.Covers(screens)) {
+    throw std::logic_error("the board was not checked for today's screens");
   }
   const std::span<const ScreenEntry> today(
       screens.data(), std::min(screens.size(), settings.targets.size()));
@@ -518,6 +547,7 @@ InstallPlan PlanInstallation(const CheckedBoard& board,
       PlanTarget(settings, t, today[t], sources, plan.steps);
     }
   }
+  MarkReplacedDisplayFiles(plan.steps);
   if (!settings.ARCHIVE.empty()) {
     // Every one of today's screens leaves the source directory, also one
     // that was there before the run (and one that is switched off).
@@ -730,27 +760,10 @@ std::map<std::size_t, std::unique_ptr<FileReplacement>> WriteDisplayFiles(
   return written;
 }
 
-// The names a step puts a new file under: those are replaced, not deleted
-// first, so that the new file keeps the old one's permissions and the name
-// is never empty in between.
-std::set<std::string> ReplacedNames(const InstallPlan& plan,
-                                    FileSystem& files) {
-  std::set<std::string> replaced;
-  for (const InstallStep& step : plan.steps) {
-    if (const auto* r = std::get_if<ReplaceDisplay>(&step)) {
-      replaced.insert(files.Resolve(r->path));
-    } else if (const auto* c = std::get_if<CreateEmptyDisplay>(&step)) {
-      replaced.insert(files.Resolve(c->path));
-    }
-  }
-  return replaced;
-}
-
 }  // namespace
 
 void CarryOutPlan(const InstallPlan& plan, FileSystem& files, Console& console,
                   const CommitFirst& first) {
-  const std::set<std::string> replaced = ReplacedNames(plan, files);
   std::map<std::size_t, std::unique_ptr<FileReplacement>> written =
       WriteDisplayFiles(plan, files, first);
   if (first.commit) first.commit();
@@ -768,9 +781,7 @@ void CarryOutPlan(const InstallPlan& plan, FileSystem& files, Console& console,
             [&](const auto& step) {
               using Step = std::decay_t<decltype(step)>;
               if constexpr (std::is_same_v<Step, RemoveDisplay>) {
-                if (!replaced.count(files.Resolve(step.path))) {
-                  files.Remove(step.path);
-                }
+                if (!step.replaced) files.Remove(step.path);
               } else if constexpr (std::is_same_v<Step, ReplaceDisplay>) {
                 written.at(line.step)->Commit();
               } else if constexpr (std::is_same_v<Step, CreateEmptyDisplay>) {

@@ -90,9 +90,9 @@ class CheckedBoard {
  public:
   const Settings& settings() const { return settings_; }
   FileSystem& files() const { return *files_; }
-  /// True when the database the check looked at names this screen file
-  /// field: a plan installs only such screens.
-  bool Checked(std::string_view screen_file) const;
+  /// True when the database the check looked at names every one of these
+  /// screens that is safely named: a plan installs only such screens.
+  bool Covers(std::span<const ScreenEntry> screens) const;
 
  private:
   friend CheckedBoard CheckBoard(const Settings& settings, FileSystem& files,
@@ -155,10 +155,13 @@ struct ScreenInArchive {
 using ScreenSource = std::variant<ScreenOnDisk, ScreenInArchive>;
 
 /// An old display file goes. One holding no data counts as absent: the
-/// design's probe removes it without a word.
+/// design's probe removes it without a word. One that a later step puts a
+/// new file under is not removed first but replaced by it, so that the new
+/// file keeps the old one's permissions and the name is never empty.
 struct RemoveDisplay {
   std::string path;
   bool had_data = true;
+  bool replaced = false;
 };
 /// Target `screen`'s display file becomes the screen, rewritten on the
 /// way (no rewrite: copied as it is).
