@@ -134,9 +134,12 @@ std::vector<Error> BoardSettingsProblems(
     std::span<const HolidayRecord> database);
 
 /// The board check: the checked board, or the first of
-/// BoardSettingsProblems thrown.
+/// BoardSettingsProblems thrown. The board refers to `database`, which
+/// must outlive it (so a temporary one is refused).
 CheckedBoard CheckBoard(const Settings& settings, FileSystem& files,
                         std::span<const HolidayRecord> database);
+CheckedBoard CheckBoard(const Settings& settings, FileSystem& files,
+                        std::vector<HolidayRecord>&& database) = delete;
 
 /// Where a new display file's bytes come from.
 struct ScreenOnDisk {

@@ -84,7 +84,8 @@ struct Board {
 
   void Install(const std::vector<ScreenEntry>& screens) {
     lines.clear();
-    const CheckedBoard board = CheckBoard(settings, files(), Records(screens));
+    const std::vector<HolidayRecord> database = Records(screens);
+    const CheckedBoard board = CheckBoard(settings, files(), database);
     InstallPlan plan = PlanInstallation(board, screens);
     lines = PlanCommands(plan);
     CarryOutPlan(plan, files(), console);
@@ -514,8 +515,8 @@ TEST(InstallTest, NoDisplayFileIsAScreenOfTheDatabase) {
 TEST(InstallTest, APlanNeedsTheScreensItsBoardWasCheckedFor) {
   Board b;
   WriteFile("src/a.ans", "a\r\n1\r\n");
-  const CheckedBoard board =
-      CheckBoard(b.settings, b.files(), Records({Screen("B.ANS")}));
+  const std::vector<HolidayRecord> database = Records({Screen("B.ANS")});
+  const CheckedBoard board = CheckBoard(b.settings, b.files(), database);
   EXPECT_THROW(PlanInstallation(board, {Screen("A.ANS")}), std::logic_error);
   EXPECT_NO_THROW(PlanInstallation(board, {Screen("b.ans", 1)}));
 }
