@@ -1,17 +1,15 @@
 // Predicting an installation run.
 #include "dbtool/preview.h"
 
-#include <cstdio>
 #include <optional>
 #include <variant>
 #include <vector>
 
+#include "base/error.h"
 #include "calendar/date.h"
 #include "calendar/rules.h"
 #include "dbtool/describe.h"
-#include "driver/error_trap.h"
 #include "platform/dos_name.h"
-#include "platform/error.h"
 #include "platform/random.h"
 #include "platform/terminal.h"
 #include "swap/plan.h"
@@ -29,15 +27,8 @@ std::string Describe(const ScreenEntry& e) {
 // number, any further diagnostic below it. A screen name's bytes are shown
 // as the console shows them (never raw control bytes).
 std::string StopLine(const Error& error) {
-  const std::string trap = ErrorTrapText(error);
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < trap.size();) {
-    const std::size_t end = trap.find('\n', at);
-    std::string line = trap.substr(at, end - at);
-    if (line == "Error!!!!") break;
-    lines.push_back(ConsoleText(line, LocaleIsUtf8()));
-    at = end == std::string::npos ? trap.size() : end + 1;
-  }
+  std::vector<std::string> lines = MessageLines(error);
+  for (std::string& line : lines) line = ConsoleText(line, LocaleIsUtf8());
   std::string out =
       "dayvex would stop with error " + std::to_string(error.number()) + ":";
   if (!lines.empty()) out += " " + lines.back();
@@ -57,9 +48,7 @@ PreviewResult PreviewDate(FileSystem& files, const Settings& settings,
   std::string& out = result.text;
   const Today today = MakeToday(year, month, day);
   const YearTables tables = BuildOccurrences(table, today.year);
-  char date[32];
-  std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, month, day);
-  out += "Preview of " + std::string(date) + " (" + today.name +
+  out += "Preview of " + IsoDate(year, month, day) + " (" + today.name +
          "); nothing is changed.\n";
 
   for (const HolidayOccurrence& o : tables.occurrences) {

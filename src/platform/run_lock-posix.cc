@@ -1,4 +1,5 @@
-// RunLock with flock(2).
+// The lock of PosixFileSystem: flock(2) on the board folder, then on the
+// lock file.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,11 +12,10 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/error.h"
+#include "base/error.h"
 #include "platform/run_lock.h"
 
 namespace dayvex {
-
 namespace {
 
 // Takes an exclusive flock on `fd`, waiting until `deadline`. False when
@@ -31,11 +31,23 @@ bool LockBefore(int fd, std::chrono::steady_clock::time_point deadline,
   return true;
 }
 
-}  // namespace
+class PosixFileLock final : public FileLock {
+ public:
+  PosixFileLock(const std::string& path, int wait_seconds);
+  ~PosixFileLock() override { Release(); }
+  PosixFileLock(const PosixFileLock&) = delete;
+  PosixFileLock& operator=(const PosixFileLock&) = delete;
+  int64_t taken_at() const override { return taken_at_; }
 
-RunLock::RunLock(FileSystem& files, std::string_view dos_name,
-                 int wait_seconds) {
-  const std::string path = files.Resolve(dos_name);
+ private:
+  void Release();
+
+  int dir_fd_ = -1;
+  int file_fd_ = -1;  // -2: there is no lock file and none can be made
+  int64_t taken_at_ = 0;
+};
+
+PosixFileLock::PosixFileLock(const std::string& path, int wait_seconds) {
   std::string dir = path.substr(0, path.find_last_of('/') + 1);
   if (dir.empty()) dir = ".";
   file_fd_ =
@@ -79,12 +91,17 @@ RunLock::RunLock(FileSystem& files, std::string_view dos_name,
   }
 }
 
-RunLock::~RunLock() { Release(); }
-
-void RunLock::Release() {
+void PosixFileLock::Release() {
   if (file_fd_ >= 0) close(file_fd_);
   if (dir_fd_ >= 0) close(dir_fd_);
   file_fd_ = dir_fd_ = -1;
+}
+
+}  // namespace
+
+std::unique_ptr<FileLock> PosixFileSystem::Lock(std::string_view dos_name,
+                                                int wait_seconds) {
+  return std::make_unique<PosixFileLock>(Resolve(dos_name), wait_seconds);
 }
 
 int LockWaitSeconds(int fallback) {

@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "formats/zip/zip_reader.h"
 #include "holidaydb/holiday_db.h"
 #include "platform/dos_name.h"
 #include "platform/run_lock.h"
-#include "platform/zip/zip_reader.h"
 #include "platform/zone_writer.h"
 #include "swap/display_rewrite.h"
 
@@ -78,8 +78,8 @@ ScreenVerdict BoardReader::Judge(std::string_view screen_file) {
   if (!IsSafeScreenFile(screen_file)) {
     verdict.error = ErrorCode::kSourceScreenMissing;
     verdict.why = "the screen file \"" +
-                  std::string(StripTrailingBlanks(screen_file)) +
-                  "\" is not a plain file name in the source directory";
+                  std::string(StripTrailingBlanks(screen_file)) + "\" " +
+                  std::string(kUnsafeScreenFileReason);
     return verdict;
   }
   if (files_.HasData(SourceFile(settings_, screen_file))) {
