@@ -712,10 +712,26 @@ std::vector<std::string> PlanLines(const InstallPlan& plan) {
 
 namespace {
 
+// A sink that counts what goes through it.
+class CountingSink final : public ByteSink {
+ public:
+  explicit CountingSink(ByteSink& inner) : inner_(inner) {}
+  void Write(std::span<const uint8_t> data) override {
+    inner_.Write(data);
+    count_ += data.size();
+  }
+  uint64_t count() const { return count_; }
+
+ private:
+  ByteSink& inner_;
+  uint64_t count_ = 0;
+};
+
 // Streams a screen into a display file's temporary, through the rewrite
-// when there is one.
-void WriteReplacement(const ReplaceDisplay& replace, FileSystem& files,
-                      FileReplacement& out) {
+// when there is one. Returns how many bytes the display file holds.
+uint64_t WriteReplacement(const ReplaceDisplay& replace, FileSystem& files,
+                          FileReplacement& file) {
+  CountingSink out(file);
   std::unique_ptr<ByteSource> source;
   std::string name;
   if (const auto* disk = std::get_if<ScreenOnDisk>(&replace.source)) {
@@ -731,7 +747,7 @@ void WriteReplacement(const ReplaceDisplay& replace, FileSystem& files,
       throw Error(ErrorCode::kInputPastEnd,
                   files.Resolve(name) + ": input past end of file");
     }
-    return;
+    return out.count();
   }
   std::vector<uint8_t> buffer(kRewriteChunk);
   for (uint64_t at = 0;;) {
@@ -740,24 +756,32 @@ void WriteReplacement(const ReplaceDisplay& replace, FileSystem& files,
     out.Write(std::span(buffer.data(), got));
     at += got;
   }
+  return out.count();
 }
+
+// A new display file under its temporary name, and its size.
+struct Written {
+  std::unique_ptr<FileReplacement> file;
+  uint64_t size = 0;
+};
 
 // Every new display file written in full under a temporary name, by the
 // number of its step, and all of them (with `first`) flushed together.
-std::map<std::size_t, std::unique_ptr<FileReplacement>> WriteDisplayFiles(
-    const InstallPlan& plan, FileSystem& files, const CommitFirst& first) {
-  std::map<std::size_t, std::unique_ptr<FileReplacement>> written;
+std::map<std::size_t, Written> WriteDisplayFiles(const InstallPlan& plan,
+                                                 FileSystem& files,
+                                                 const CommitFirst& first) {
+  std::map<std::size_t, Written> written;
   for (std::size_t n = 0; n < plan.steps.size(); ++n) {
     if (const auto* replace = std::get_if<ReplaceDisplay>(&plan.steps[n])) {
-      std::unique_ptr<FileReplacement> out = files.BeginReplace(replace->path);
-      WriteReplacement(*replace, files, *out);
+      Written out{files.BeginReplace(replace->path)};
+      out.size = WriteReplacement(*replace, files, *out.file);
       written[n] = std::move(out);
     }
   }
   if (first.file) first.file->StartFlush();
-  for (auto& [n, out] : written) out->StartFlush();
+  for (auto& [n, out] : written) out.file->StartFlush();
   if (first.file) first.file->Flush();
-  for (auto& [n, out] : written) out->Flush();
+  for (auto& [n, out] : written) out.file->Flush();
   return written;
 }
 
@@ -765,7 +789,7 @@ std::map<std::size_t, std::unique_ptr<FileReplacement>> WriteDisplayFiles(
 
 void CarryOutPlan(const InstallPlan& plan, FileSystem& files, Console& console,
                   const CommitFirst& first) {
-  std::map<std::size_t, std::unique_ptr<FileReplacement>> written =
+  std::map<std::size_t, Written> written =
       WriteDisplayFiles(plan, files, first);
   if (first.commit) first.commit();
 
@@ -784,7 +808,7 @@ void CarryOutPlan(const InstallPlan& plan, FileSystem& files, Console& console,
               if constexpr (std::is_same_v<Step, RemoveDisplay>) {
                 if (!step.replaced) files.Remove(step.path);
               } else if constexpr (std::is_same_v<Step, ReplaceDisplay>) {
-                written.at(line.step)->Commit();
+                written.at(line.step).file->Commit();
               } else if constexpr (std::is_same_v<Step, CreateEmptyDisplay>) {
                 files.CreateEmpty(step.path);
               } else {
@@ -798,9 +822,10 @@ void CarryOutPlan(const InstallPlan& plan, FileSystem& files, Console& console,
         console.SetColor(Color::kWhite, Color::kBlack);
         break;
       case ScriptLine::Kind::kConfirm:
-        // A display file that its copy did not leave is caught here.
-        if (!files.HasData(
-                std::get<ReplaceDisplay>(plan.steps[line.step]).path)) {
+        // A display file that its copy left empty (an empty archive entry
+        // copied as it is) is caught here: its size was counted as it was
+        // written, and the rename that put it in place keeps it whole.
+        if (written.at(line.step).size == 0) {
           throw Error(ErrorCode::kTargetFilesMissing);
         }
         break;

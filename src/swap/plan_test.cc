@@ -436,6 +436,23 @@ TEST(InstallTest, NamesWithBlanksAndDashesInstallLikeAnyOther) {
             b.lines[0]);
 }
 
+// With BBS=none a screen is copied as it is, so an empty archive entry
+// leaves an empty display file: the run stops with 247 after the
+// display file's message.
+TEST(InstallTest, AnEmptyCopyLeavesNoTargetFile) {
+  Board b;
+  b.settings.targets.resize(1);
+  b.settings.profile.package = BoardPackage::kNone;
+  auto zip = zip::testing::BuildZip({zip::testing::StoredEntry("E.ANS", "")});
+  WriteFile("src/screens.zip", std::string(zip.begin(), zip.end()));
+  b.settings.ARCHIVE = "SCREENS.ZIP";
+  EXPECT_EQ(ErrorCode::kTargetFilesMissing,
+            b.InstallError({Screen("E.ANS")}).code());
+  EXPECT_TRUE(
+      b.console.PlainText().ends_with("Adding clear screen to file# 1 ...\n"))
+      << b.console.PlainText();
+}
+
 // A full disk at every file operation in turn: the run stops with error 61,
 // and a display file is always absent, the plain copy or the finished
 // rewrite, never a part of one; no temporary file stays behind.
