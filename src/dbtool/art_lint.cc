@@ -188,8 +188,7 @@ std::vector<std::string> LintAsciiTwin(const Settings& settings) {
   std::vector<std::string> out;
   const BoardProfile& profile = settings.profile;
   if (!profile.rewrites() || !profile.ascii_twin) return out;
-  for (int t = 0; t < settings.TargetCount && t < kMaxTargets; ++t) {
-    const std::string& base = settings.TargetNames[static_cast<std::size_t>(t)];
+  for (const std::string& base : settings.targets) {
     if (base.empty()) continue;
     // The target folder as a day with an ANSI screen leaves it.
     const std::string ansi =
@@ -219,8 +218,7 @@ std::vector<std::string> LintAsciiTwin(const Settings& settings) {
 std::vector<std::string> RandomSiblingNames(const Settings& settings) {
   std::vector<std::string> names;
   const BoardPackage package = settings.profile.package;
-  for (int t = 0; t < settings.TargetCount && t < kMaxTargets; ++t) {
-    const std::string& base = settings.TargetNames[static_cast<std::size_t>(t)];
+  for (const std::string& base : settings.targets) {
     if (base.empty()) continue;
     for (const std::string* ext : {&settings.ANSI, &settings.ASCII}) {
       if (ext->empty()) continue;

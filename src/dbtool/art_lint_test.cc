@@ -104,8 +104,7 @@ TEST(ArtLintTest, Sauce) {
 TEST(ArtLintTest, EmptyTwinThePackageWouldShow) {
   Settings s;
   s.TARGETPATH = "BBS\\";
-  s.TargetNames = {"CONNECT", "", ""};
-  s.TargetCount = 1;
+  s.targets = {"CONNECT"};
   s.ANSI = ".ANS";
   s.ASCII = ".ASC";
   s.profile = DefaultProfile(BoardPackage::kEnigma);
@@ -126,8 +125,7 @@ TEST(ArtLintTest, EmptyTwinThePackageWouldShow) {
 TEST(ArtLintTest, RandomSiblings) {
   Settings s;
   s.TARGETPATH = "BBS\\";
-  s.TargetNames = {"WELCOME", "", ""};
-  s.TargetCount = 1;
+  s.targets = {"WELCOME"};
   s.ANSI = ".ANS";
   s.ASCII = ".ASC";
   const std::set<std::string> present = {
