@@ -127,6 +127,22 @@ class FileSystem {
   /// file is no error. Throws a service error on any other failure.
   virtual void Remove(std::string_view dos_name) = 0;
 
+  /// The names in the directory `dos_dir`, in byte order, without "." and
+  /// "..": empty when it does not exist or is not a directory. Never
+  /// throws for a directory that cannot be read (it lists as empty).
+  virtual std::vector<std::string> List(std::string_view dos_dir) = 0;
+
+  /// Makes the directory `dos_dir` (its parent must exist). An existing
+  /// directory is no error; a name held by anything else is
+  /// kPathFileAccess. Throws a service error on any other failure.
+  virtual void MakeDirectory(std::string_view dos_dir) = 0;
+
+  /// Gives the regular file `from` the name `to` (on the same file system)
+  /// without replacing anything: false, and nothing moved, when `to`
+  /// exists. The move is on disk when it returns. Throws a service error on
+  /// any other failure.
+  virtual bool MoveNoReplace(std::string_view from, std::string_view to) = 0;
+
   /// Deletes the temporary files that an interrupted replace left in the
   /// directory `dos_dir`: only regular files (never links) of this user,
   /// named kTemporaryPrefix and six letters or digits, last modified before
@@ -217,6 +233,9 @@ class PosixFileSystem final : public FileSystem {
                                                 bool follow_link) override;
   void CreateEmpty(std::string_view dos_name) override;
   void Remove(std::string_view dos_name) override;
+  std::vector<std::string> List(std::string_view dos_dir) override;
+  void MakeDirectory(std::string_view dos_dir) override;
+  bool MoveNoReplace(std::string_view from, std::string_view to) override;
   int RemoveStaleTemporaries(std::string_view dos_dir, int64_t before) override;
   std::unique_ptr<FileLock> Lock(std::string_view dos_name,
                                  int wait_seconds) override;
