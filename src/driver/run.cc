@@ -51,6 +51,53 @@ void RemoveStaleTemporaries(FileSystem& files, const Settings& settings,
   }
 }
 
+// " hidden by FILE, FILE" for a target whose screen another file hides.
+std::string HiddenByText(const RunState& state, std::size_t target) {
+  std::string text;
+  for (const TargetSight& sight : state.sights) {
+    if (sight.target != target) continue;
+    for (const std::string& path : sight.Hiding()) {
+      text += (text.empty() ? " hidden by " : ", ") + path;
+    }
+  }
+  return text;
+}
+
+// Which targets show a holiday screen today.
+std::vector<bool> HolidayTargets(const RunState& state) {
+  std::vector<bool> out(state.settings.targets.size(), false);
+  if (state.selection.choice != Choice::kHoliday) return out;
+  for (std::size_t t = 0; t < out.size(); ++t) {
+    out[t] = t < state.selection.screens.size() &&
+             state.selection.screens[t].off == 0;
+  }
+  return out;
+}
+
+// The plan of today's display files, with the moves of SIBLINGS=aside, and
+// what callers will see once it is carried out; each file that hides
+// today's screen is a warning.
+InstallPlan PlanToday(RunState& state, const CheckedBoard& board) {
+  InstallPlan plan = PlanInstallation(board, state.selection.screens);
+  std::vector<std::string> warnings;
+  PlanSiblings(board, HolidayTargets(state), plan, warnings);
+  state.sights = SeeTargets(state.settings, state.platform.files, plan);
+  for (const std::string& text : warnings) {
+    state.platform.warn("dayvex: warning: " + text);
+  }
+  return plan;
+}
+
+void WarnOfHiddenScreens(const RunState& state) {
+  for (const TargetSight& sight : state.sights) {
+    for (const std::string& line : SightLines(state.settings, sight)) {
+      if (line.find(": hidden by ") != std::string::npos) {
+        state.platform.warn("dayvex: warning: " + line);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::string InstallLogLine(const RunState& state, const InstallPlan& plan) {
@@ -64,6 +111,7 @@ std::string InstallLogLine(const RunState& state, const InstallPlan& plan) {
     if (replace != nullptr) {
       line += std::string(StripTrailingBlanks(screens[t].screenFile)) + " as " +
               replace->path;
+      line += HiddenByText(state, t);
     } else if (t < screens.size()) {
       line += "no screen (" +
               std::string(StripTrailingBlanks(screens[t].screenFile)) +
@@ -151,6 +199,14 @@ void PrintDryRun(const RunState& state, const InstallPlan& plan) {
     console.Print("  " + line);
     console.NewLine();
   }
+  console.Print("Callers would see:");
+  console.NewLine();
+  for (const TargetSight& sight : state.sights) {
+    for (const std::string& line : SightLines(state.settings, sight)) {
+      console.Print("  " + line);
+      console.NewLine();
+    }
+  }
 }
 
 // The installation itself. The new rotation position is in place before
@@ -172,7 +228,8 @@ void Install(RunState& state, const CheckedBoard& board) {
   };
   try {
     ShowBanner(platform.console, platform.speaker, state.today);
-    InstallPlan plan = PlanInstallation(board, state.selection.screens);
+    InstallPlan plan = PlanToday(state, board);
+    WarnOfHiddenScreens(state);
     CarryOutPlan(plan, platform.files, platform.console,
                  {save ? &save->file() : nullptr, commit_save});
     platform.console.Print(InstallLogLine(state, plan));
@@ -204,7 +261,8 @@ void RunProgram(RunMode mode, Platform& platform) {
   const CheckedBoard board =
       CheckBoard(state.settings, platform.files, state.holidays);
   if (dry_run) {
-    PrintDryRun(state, PlanInstallation(board, state.selection.screens));
+    const InstallPlan plan = PlanToday(state, board);
+    PrintDryRun(state, plan);
     return;
   }
   Install(state, board);

@@ -14,6 +14,7 @@
 #include "platform/run_lock.h"
 #include "platform/zone_writer.h"
 #include "swap/display_rewrite.h"
+#include "swap/siblings.h"
 
 namespace dayvex {
 namespace {
@@ -388,6 +389,10 @@ bool CheckedBoard::Covers(std::span<const ScreenEntry> screens) const {
   return missing.empty();
 }
 
+bool CheckedBoard::NamesScreen(std::string_view file) const {
+  return ScreenNamed(database_, file).has_value();
+}
+
 CheckedBoard CheckBoard(const Settings& settings, FileSystem& files,
                         std::span<const HolidayRecord> database) {
   std::vector<Error> problems =
@@ -700,14 +705,45 @@ void ScriptSourcesAndClearScreens(const InstallPlan& plan,
   }
 }
 
+// SIBLINGS=aside: the record and the moves before everything else (`last`
+// false), or the record once they are done (`last`).
+void ScriptSiblings(const InstallPlan& plan, bool last,
+                    std::vector<ScriptLine>& script) {
+  for (std::size_t n = 0; n < plan.steps.size(); ++n) {
+    const InstallStep& step = plan.steps[n];
+    if (const auto* record = std::get_if<WriteAsideRecord>(&step)) {
+      if (record->after_moves != last) continue;
+      script.push_back(StepLine(
+          n, {}, {},
+          (record->entries.empty() ? "remove the record of the files set "
+                                     "aside, "
+                                   : "write the record of the files set "
+                                     "aside, ") +
+              record->path));
+    } else if (last) {
+      continue;
+    } else if (const auto* away = std::get_if<SetAsideSibling>(&step)) {
+      script.push_back(StepLine(
+          n, {}, {},
+          "set aside " + away->entry.path + " in " + ParentPath(away->aside)));
+    } else if (const auto* back = std::get_if<BringBackSibling>(&step)) {
+      script.push_back(StepLine(n, {}, {},
+                                "bring back " + back->entry.path + " from " +
+                                    ParentPath(back->aside)));
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<ScriptLine> PlanScript(const InstallPlan& plan) {
   std::vector<ScriptLine> script;
+  ScriptSiblings(plan, false, script);
   ScriptOldDisplayFiles(plan, script);
   ScriptExtractions(plan, script);
   ScriptTargets(plan, script);
   ScriptSourcesAndClearScreens(plan, script);
+  ScriptSiblings(plan, true, script);
   return script;
 }
 
@@ -802,6 +838,60 @@ std::map<std::size_t, Written> WriteDisplayFiles(const InstallPlan& plan,
   return written;
 }
 
+// The moves of SIBLINGS=aside as they are carried out: the files this run
+// set aside (put back when the run fails), and the ones that could not come
+// back (still in the record written after the moves).
+class SiblingMoves {
+ public:
+  explicit SiblingMoves(FileSystem& files) : files_(files) {}
+
+  void Record(const WriteAsideRecord& step) {
+    std::vector<AsideEntry> entries = step.entries;
+    if (step.after_moves) {
+      entries.insert(entries.end(), stayed_.begin(), stayed_.end());
+    }
+    if (entries.empty()) {
+      files_.Remove(step.path);
+      return;
+    }
+    const std::string text = AsideRecordText(entries);
+    files_.WriteAtomic(
+        step.path,
+        std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  }
+
+  // A file that another takes the aside name of meanwhile stays where it
+  // is (the record's entry for it is dropped by the next run).
+  void SetAside(const SetAsideSibling& step) {
+    files_.MakeDirectory(ParentPath(step.aside));
+    if (files_.MoveNoReplace(step.entry.path, step.aside)) {
+      moved_.push_back(&step);
+    }
+  }
+
+  bool BringBack(const BringBackSibling& step) {
+    if (files_.MoveNoReplace(step.aside, step.entry.path)) return true;
+    stayed_.push_back(step.entry);
+    return false;
+  }
+
+  // The run failed: what it set aside goes back, newest first, unless a
+  // file has taken its name meanwhile. Nothing here may hide the failure.
+  void PutBack() {
+    for (auto it = moved_.rbegin(); it != moved_.rend(); ++it) {
+      try {
+        files_.MoveNoReplace((*it)->aside, (*it)->entry.path);
+      } catch (const Error&) {
+      }
+    }
+  }
+
+ private:
+  FileSystem& files_;
+  std::vector<const SetAsideSibling*> moved_;
+  std::vector<AsideEntry> stayed_;
+};
+
 }  // namespace
 
 void CarryOutPlan(const InstallPlan& plan, FileSystem& files, Console& console,
@@ -815,41 +905,57 @@ void CarryOutPlan(const InstallPlan& plan, FileSystem& files, Console& console,
     console.Print(message);
     console.NewLine();
   };
-  for (const ScriptLine& line : PlanScript(plan)) {
-    say(line.message);
-    switch (line.kind) {
-      case ScriptLine::Kind::kStep:
-        std::visit(
-            [&](const auto& step) {
-              using Step = std::decay_t<decltype(step)>;
-              if constexpr (std::is_same_v<Step, RemoveDisplay>) {
-                if (!step.replaced) files.Remove(step.path);
-              } else if constexpr (std::is_same_v<Step, ReplaceDisplay>) {
-                written.at(line.step).file->Commit();
-              } else if constexpr (std::is_same_v<Step, CreateEmptyDisplay>) {
-                files.CreateEmpty(step.path);
-              } else {
-                // An extracted screen was never written to the source dir.
-                if (step.on_disk) files.Remove(step.path);
-              }
-            },
-            plan.steps[line.step]);
-        break;
-      case ScriptLine::Kind::kEndScreen:
-        console.SetColor(Color::kWhite, Color::kBlack);
-        break;
-      case ScriptLine::Kind::kConfirm:
-        // A display file that its copy left empty (an empty archive entry
-        // copied as it is) is caught here: its size was counted as it was
-        // written, and the rename that put it in place keeps it whole.
-        if (written.at(line.step).size == 0) {
-          throw Error(ErrorCode::kTargetFilesMissing);
-        }
-        break;
-      case ScriptLine::Kind::kWords:  // decoded while the plan was made
-      case ScriptLine::Kind::kMessage:
-        break;
+  SiblingMoves siblings(files);
+  try {
+    for (const ScriptLine& line : PlanScript(plan)) {
+      say(line.message);
+      switch (line.kind) {
+        case ScriptLine::Kind::kStep:
+          std::visit(
+              [&](const auto& step) {
+                using Step = std::decay_t<decltype(step)>;
+                if constexpr (std::is_same_v<Step, RemoveDisplay>) {
+                  if (!step.replaced) files.Remove(step.path);
+                } else if constexpr (std::is_same_v<Step, ReplaceDisplay>) {
+                  written.at(line.step).file->Commit();
+                } else if constexpr (std::is_same_v<Step, CreateEmptyDisplay>) {
+                  files.CreateEmpty(step.path);
+                } else if constexpr (std::is_same_v<Step, WriteAsideRecord>) {
+                  siblings.Record(step);
+                } else if constexpr (std::is_same_v<Step, SetAsideSibling>) {
+                  siblings.SetAside(step);
+                } else if constexpr (std::is_same_v<Step, BringBackSibling>) {
+                  if (!siblings.BringBack(step)) {
+                    say(step.entry.path + " stays aside in " +
+                        ParentPath(step.aside) +
+                        ": a file of that name has appeared since");
+                  }
+                } else {
+                  // An extracted screen was never written to the source dir.
+                  if (step.on_disk) files.Remove(step.path);
+                }
+              },
+              plan.steps[line.step]);
+          break;
+        case ScriptLine::Kind::kEndScreen:
+          console.SetColor(Color::kWhite, Color::kBlack);
+          break;
+        case ScriptLine::Kind::kConfirm:
+          // A display file that its copy left empty (an empty archive entry
+          // copied as it is) is caught here: its size was counted as it was
+          // written, and the rename that put it in place keeps it whole.
+          if (written.at(line.step).size == 0) {
+            throw Error(ErrorCode::kTargetFilesMissing);
+          }
+          break;
+        case ScriptLine::Kind::kWords:  // decoded while the plan was made
+        case ScriptLine::Kind::kMessage:
+          break;
+      }
     }
+  } catch (const Error&) {
+    siblings.PutBack();
+    throw;
   }
 }
 
