@@ -24,22 +24,8 @@ void AddOnce(std::vector<std::string>& list, const std::string& item) {
   if (!Contains(list, item)) list.push_back(item);
 }
 
-// A name as the file system resolves it, relative to the folder where
-// relative names start (the board folder) when it lies under it, so that
-// it reads as the sysop knows it and names the same file again; nullopt
-// when it cannot be resolved.
 std::optional<std::string> Resolved(FileSystem& files, std::string_view name) {
-  try {
-    std::string path = files.Resolve(name);
-    const std::string base = ParentPath(files.Resolve("x"));
-    if (base != "." && path.size() > base.size() + 1 &&
-        path.compare(0, base.size() + 1, base + "/") == 0) {
-      path.erase(0, base.size() + 1);
-    }
-    return path;
-  } catch (const Error&) {
-    return std::nullopt;
-  }
+  return BoardPath(files, name);
 }
 
 bool IsRegular(FileSystem& files, const std::string& path) {
@@ -217,6 +203,20 @@ std::string Bbs(const Settings& settings) {
 }
 
 }  // namespace
+
+std::optional<std::string> BoardPath(FileSystem& files, std::string_view name) {
+  try {
+    std::string path = files.Resolve(name);
+    const std::string base = ParentPath(files.Resolve("x"));
+    if (base != "." && path.size() > base.size() + 1 &&
+        path.compare(0, base.size() + 1, base + "/") == 0) {
+      path.erase(0, base.size() + 1);
+    }
+    return path;
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
 
 std::string AsidePath(const std::string& path) {
   return JoinPath(JoinPath(ParentPath(path), kAsideFolderName), BaseName(path));

@@ -22,6 +22,12 @@ inline constexpr const char* kAsideRecordName = "DAYVEX.ASD";
 /// The folder, beside each file set aside, that holds it meanwhile.
 inline constexpr const char* kAsideFolderName = ".dayvex-aside";
 
+/// A name as the file system resolves it, relative to the folder where
+/// relative names start (the board folder) when it lies under it: how the
+/// sights, the moves and the record name files. nullopt when it cannot be
+/// resolved.
+std::optional<std::string> BoardPath(FileSystem& files, std::string_view name);
+
 /// The name in .dayvex-aside of a file set aside from `path`.
 std::string AsidePath(const std::string& path);
 
