@@ -63,24 +63,15 @@ std::string HiddenByText(const RunState& state, std::size_t target) {
   return text;
 }
 
-// Which targets show a holiday screen today.
-std::vector<bool> HolidayTargets(const RunState& state) {
-  std::vector<bool> out(state.settings.targets.size(), false);
-  if (state.selection.choice != Choice::kHoliday) return out;
-  for (std::size_t t = 0; t < out.size(); ++t) {
-    out[t] = t < state.selection.screens.size() &&
-             state.selection.screens[t].off == 0;
-  }
-  return out;
-}
-
 // The plan of today's display files, with the moves of SIBLINGS=aside, and
 // what callers will see once it is carried out; each file that hides
 // today's screen is a warning.
 InstallPlan PlanToday(RunState& state, const CheckedBoard& board) {
   InstallPlan plan = PlanInstallation(board, state.selection.screens);
   std::vector<std::string> warnings;
-  PlanSiblings(board, HolidayTargets(state), plan, warnings);
+  PlanSiblings(board,
+               HolidayTargets(state.selection, state.settings.targets.size()),
+               plan, warnings);
   state.sights = SeeTargets(state.settings, state.platform.files, plan);
   for (const std::string& text : warnings) {
     state.platform.warn("dayvex: warning: " + text);

@@ -396,6 +396,16 @@ std::vector<std::string> SightLines(const Settings& settings,
   return out;
 }
 
+std::vector<bool> HolidayTargets(const Selection& selection,
+                                 std::size_t targets) {
+  std::vector<bool> out(targets, false);
+  if (selection.choice != Choice::kHoliday) return out;
+  for (std::size_t t = 0; t < targets; ++t) {
+    out[t] = t < selection.screens.size() && selection.screens[t].off == 0;
+  }
+  return out;
+}
+
 void PlanSiblings(const CheckedBoard& board, const std::vector<bool>& holiday,
                   InstallPlan& plan, std::vector<std::string>& warnings) {
   const Settings& settings = board.settings();

@@ -14,6 +14,7 @@
 #include "config/config.h"
 #include "platform/file_system.h"
 #include "swap/plan.h"
+#include "swap/select.h"
 
 namespace dayvex {
 
@@ -92,6 +93,11 @@ std::vector<TargetSight> SeeTargets(const Settings& settings, FileSystem& files,
 /// gfiles/welcome.ans)".
 std::vector<std::string> SightLines(const Settings& settings,
                                     const TargetSight& sight);
+
+/// Which of `targets` targets show a holiday screen with this selection:
+/// a holiday's screen that is on goes to them.
+std::vector<bool> HolidayTargets(const Selection& selection,
+                                 std::size_t targets);
 
 /// Adds to `plan` the moves of SIBLINGS=aside: the files set aside for a
 /// target that shows no holiday today (`holiday[t]` false, or SIBLINGS=warn)
