@@ -134,6 +134,44 @@ Disk RotationBoard() {
   return disk;
 }
 
+// Christmas on a Mystic board with SIBLINGS=aside: BULLET's random
+// siblings bullet.an1 and bullet.an2 would take most logons from today's
+// screen, so they wait in display/.dayvex-aside until a plain day.
+const std::string kSibling1 = "another bullet 1\r\n";
+const std::string kSibling2 = "another bullet 2\r\n";
+const std::string kAsideRecord =
+    "; dayvex: files set aside in .dayvex-aside while a holiday screen "
+    "shows: target, then the file's own place\n"
+    "1\tdisplay/bullet.an1\n"
+    "1\tdisplay/bullet.an2\n";
+
+Disk AsideBoard() {
+  Disk disk;
+  disk["dayvex.ini"] = Ini({"TARGETFILE1=BULLET", "ANSI=ANS", "ASCII=ASC",
+                            "SOURCEPATH=SCREENS", "TARGETPATH=DISPLAY"}) +
+                       "BBS=mystic\r\nSIBLINGS=aside\r\n";
+  disk["dayvex.dat"] =
+      DatabaseBytes({MakeRecord("Default", "DEFAULT.ANS", 4),
+                     MakeRecord("Christmas", "XMAS.ANS", 1, 12, 25)});
+  disk["screens/xmas.ans"] = kAnsiScreen;
+  disk["screens/default.ans"] = "every day\r\n";
+  disk["display/bullet.an1"] = kSibling1;
+  disk["display/bullet.an2"] = kSibling2;
+  AddOldDisplayFiles(disk, {"bullet"});
+  return disk;
+}
+
+// The same board once a Christmas run set the siblings aside.
+Disk AsideBoardAfterChristmas() {
+  Disk disk = AsideBoard();
+  disk.erase("display/bullet.an1");
+  disk.erase("display/bullet.an2");
+  disk["display/.dayvex-aside/bullet.an1"] = kSibling1;
+  disk["display/.dayvex-aside/bullet.an2"] = kSibling2;
+  disk["dayvex.asd"] = kAsideRecord;
+  return disk;
+}
+
 Disk Without(Disk disk, const std::string& path) {
   disk.erase(path);
   return disk;
@@ -360,6 +398,85 @@ std::vector<RunCase> Cases() {
        .changed = {{"dayvex.ini", RotationIni(" 5")},
                    {"display/bullet.ans", std::nullopt},
                    {"display/bullet.asc", "@0F@@CLS@@0F@\r\nbody 4\r\n"}}},
+      {.name = "SIBLINGS=aside on a holiday: the record first, then the "
+               "siblings go aside, then the display files as always",
+       .board = AsideBoard(),
+       .journal = {"lock dayvex.lck", "begin display/bullet.ans",
+                   "flush display/bullet.ans", "begin dayvex.asd",
+                   "flush dayvex.asd", "commit dayvex.asd",
+                   "mkdir display/.dayvex-aside",
+                   "move display/bullet.an1 -> display/.dayvex-aside/bullet.an1",
+                   "move display/bullet.an2 -> display/.dayvex-aside/bullet.an2",
+                   "commit display/bullet.ans", "empty display/bullet.asc",
+                   "unlock dayvex.lck"},
+       .changed = {{"dayvex.asd", kAsideRecord},
+                   {"display/bullet.an1", std::nullopt},
+                   {"display/bullet.an2", std::nullopt},
+                   {"display/.dayvex-aside/bullet.an1", kSibling1},
+                   {"display/.dayvex-aside/bullet.an2", kSibling2},
+                   {"display/bullet.ans",
+                    "|CL\x1b[1;31mMerry\r\nChristmas\r\n"},
+                   {"display/bullet.asc", ""}}},
+      {.name = "SIBLINGS=aside on a plain day: the siblings come back, then "
+               "the record goes",
+       .board = AsideBoardAfterChristmas(),
+       .date = kPlainDay,
+       .journal = {"lock dayvex.lck", "begin display/bullet.ans",
+                   "flush display/bullet.ans", "begin dayvex.asd",
+                   "flush dayvex.asd", "commit dayvex.asd",
+                   "move display/.dayvex-aside/bullet.an1 -> display/bullet.an1",
+                   "move display/.dayvex-aside/bullet.an2 -> display/bullet.an2",
+                   "commit display/bullet.ans", "empty display/bullet.asc",
+                   "remove dayvex.asd", "unlock dayvex.lck"},
+       .changed = {{"dayvex.asd", std::nullopt},
+                   {"display/bullet.an1", kSibling1},
+                   {"display/bullet.an2", kSibling2},
+                   {"display/.dayvex-aside/bullet.an1", std::nullopt},
+                   {"display/.dayvex-aside/bullet.an2", std::nullopt},
+                   {"display/bullet.ans", "|CLevery day\r\n"},
+                   {"display/bullet.asc", ""}}},
+      {.name = "SIBLINGS=aside on a plain day: a file that has appeared "
+               "under a sibling's name is not replaced; the sibling stays "
+               "aside, still in the record",
+       .board = With(AsideBoardAfterChristmas(), "display/bullet.an1",
+                     "a new one\r\n"),
+       .date = kPlainDay,
+       .journal = {"lock dayvex.lck", "begin display/bullet.ans",
+                   "flush display/bullet.ans", "begin dayvex.asd",
+                   "flush dayvex.asd", "commit dayvex.asd",
+                   "move display/.dayvex-aside/bullet.an2 -> display/bullet.an2",
+                   "commit display/bullet.ans", "empty display/bullet.asc",
+                   "begin dayvex.asd", "flush dayvex.asd", "commit dayvex.asd",
+                   "unlock dayvex.lck"},
+       .changed = {{"dayvex.asd",
+                    kAsideRecord.substr(0, kAsideRecord.find("1\tdisplay/"
+                                                             "bullet.an2"))},
+                   {"display/bullet.an2", kSibling2},
+                   {"display/.dayvex-aside/bullet.an2", std::nullopt},
+                   {"display/bullet.ans", "|CLevery day\r\n"},
+                   {"display/bullet.asc", ""}}},
+      {.name = "SIBLINGS=aside: a run that fails once the siblings are aside "
+               "puts them back",
+       .board = AsideBoard(),
+       .fault =
+           [](MemoryFileSystem& files) {
+             files.FailOn("empty display/bullet.asc", ENOSPC);
+           },
+       .error = 61,
+       .journal = {"lock dayvex.lck", "begin display/bullet.ans",
+                   "flush display/bullet.ans", "begin dayvex.asd",
+                   "flush dayvex.asd", "commit dayvex.asd",
+                   "mkdir display/.dayvex-aside",
+                   "move display/bullet.an1 -> display/.dayvex-aside/bullet.an1",
+                   "move display/bullet.an2 -> display/.dayvex-aside/bullet.an2",
+                   "commit display/bullet.ans",
+                   "empty display/bullet.asc: No space left on device",
+                   "move display/.dayvex-aside/bullet.an2 -> display/bullet.an2",
+                   "move display/.dayvex-aside/bullet.an1 -> display/bullet.an1",
+                   "unlock dayvex.lck"},
+       .changed = {{"dayvex.asd", kAsideRecord},
+                   {"display/bullet.ans",
+                    "|CL\x1b[1;31mMerry\r\nChristmas\r\n"}}},
   };
 }
 

@@ -498,7 +498,9 @@ void PlanSiblings(const CheckedBoard& board, const std::vector<bool>& holiday,
   for (BringBackSibling& b : back) moves.push_back(std::move(b));
   plan.steps.insert(plan.steps.begin(), std::make_move_iterator(moves.begin()),
                     std::make_move_iterator(moves.end()));
-  plan.steps.push_back(WriteAsideRecord{kAsideRecordName, after, true});
+  if (after != first) {
+    plan.steps.push_back(WriteAsideRecord{kAsideRecordName, after, true});
+  }
 }
 
 std::vector<std::string> AsideLines(const Settings& settings,
