@@ -114,16 +114,19 @@ std::vector<FolderGroup> SynchronetGroups(FileSystem& files,
     const std::string rest = Joined(parts, i + 1, parts.size());
     if (i > 0 && EqualsIgnoringCase(parts[i - 1], "mods")) {
       const std::string root = Joined(parts, 0, i - 1);
+      const std::string text_dir = JoinPath(root, "text");
       std::optional<std::string> text =
-          Resolved(files, JoinPath(JoinPath(root, "text"), rest));
+          Resolved(files, rest.empty() ? text_dir : JoinPath(text_dir, rest));
       FolderGroup group{"", {Folder(dir, false, true)}};
-      if (text && files.IsDirectory(*text))
+      if (text && files.IsDirectory(*text)) {
         group.folders.push_back(Folder(*text));
+      }
       return {group};
     }
     const std::string root = Joined(parts, 0, i);
-    std::optional<std::string> mods = Resolved(
-        files, JoinPath(JoinPath(JoinPath(root, "mods"), "text"), rest));
+    const std::string mods_text = JoinPath(JoinPath(root, "mods"), "text");
+    std::optional<std::string> mods =
+        Resolved(files, rest.empty() ? mods_text : JoinPath(mods_text, rest));
     if (mods && files.IsDirectory(*mods)) {
       return {{"", {Folder(*mods, false, true), Folder(dir)}}};
     }
@@ -459,24 +462,33 @@ void PlanSiblings(const CheckedBoard& board, const std::vector<bool>& holiday,
           !shows_holiday(static_cast<int>(t + 1))) {
         continue;
       }
-      const TargetSight sight =
-          SeeTarget(settings, files, t, InstalledBy(plan, t, files), changes);
-      for (const std::string& path : sight.Hiding()) {
-        if (Contains(taken, path)) continue;
-        taken.push_back(path);
-        const std::string why = sight.name + ": " + path + " hides today's " +
-                                "screen but is not set aside: ";
-        if (Contains(displays, path)) {
-          warnings.push_back(why + "it is a target's display file");
-        } else if (board.NamesScreen(BaseName(path))) {
-          warnings.push_back(why + "the database names a screen of that name");
-        } else if (path.find_first_of("\\:") != std::string::npos) {
-          warnings.push_back(why + "its name holds \\ or :");
-        } else if (files.Exists(AsidePath(path))) {
-          warnings.push_back(why + ParentPath(AsidePath(path)) +
-                             " holds a file of that name");
-        } else {
-          away.push_back({{static_cast<int>(t + 1), path}, AsidePath(path)});
+      // A file set aside may uncover the next (a menu set's random
+      // welcome.0 over a width variant): looked at again until none is new.
+      for (bool more = true; more;) {
+        more = false;
+        const TargetSight sight =
+            SeeTarget(settings, files, t, InstalledBy(plan, t, files), changes);
+        for (const std::string& path : sight.Hiding()) {
+          if (Contains(taken, path)) continue;
+          taken.push_back(path);
+          const std::string why = sight.name + ": " + path +
+                                  " hides today's screen but is not set "
+                                  "aside: ";
+          if (Contains(displays, path)) {
+            warnings.push_back(why + "it is a target's display file");
+          } else if (board.NamesScreen(BaseName(path))) {
+            warnings.push_back(why +
+                               "the database names a screen of that name");
+          } else if (path.find_first_of("\\:") != std::string::npos) {
+            warnings.push_back(why + "its name holds \\ or :");
+          } else if (files.Exists(AsidePath(path))) {
+            warnings.push_back(why + ParentPath(AsidePath(path)) +
+                               " holds a file of that name");
+          } else {
+            away.push_back({{static_cast<int>(t + 1), path}, AsidePath(path)});
+            changes.push_back({path, FolderChange::Kind::kGone});
+            more = true;
+          }
         }
       }
     }
