@@ -308,14 +308,18 @@ std::vector<std::string> TargetSight::Hiding() const {
   for (const CallerSight& caller : callers) {
     for (const std::string& path : caller.hiding) AddOnce(out, path);
   }
+  for (const std::string& path : uncovered) AddOnce(out, path);
   return out;
 }
 
-TargetSight SeeTarget(const Settings& settings, FileSystem& files,
-                      std::size_t target,
-                      const std::vector<std::string>& installed,
-                      const std::vector<FolderChange>& changes) {
-  TargetSight sight{target, settings.targets[target], installed, {}};
+namespace {
+
+// What callers see, once.
+TargetSight SeeOnce(const Settings& settings, FileSystem& files,
+                    std::size_t target,
+                    const std::vector<std::string>& installed,
+                    const std::vector<FolderChange>& changes) {
+  TargetSight sight{target, settings.targets[target], installed, {}, {}};
   std::optional<std::string> display =
       Resolved(files, DisplayFile(settings, target, settings.ANSI));
   if (!display) return sight;
@@ -367,6 +371,32 @@ TargetSight SeeTarget(const Settings& settings, FileSystem& files,
         }
       }
       sight.callers.push_back(std::move(caller));
+    }
+  }
+  return sight;
+}
+
+}  // namespace
+
+TargetSight SeeTarget(const Settings& settings, FileSystem& files,
+                      std::size_t target,
+                      const std::vector<std::string>& installed,
+                      const std::vector<FolderChange>& changes) {
+  TargetSight sight = SeeOnce(settings, files, target, installed, changes);
+  // Looked at again without the files that hide it, until no new one
+  // shows: every file that stands between the callers and today's screen.
+  std::vector<FolderChange> without = changes;
+  std::vector<std::string> named = sight.Hiding();
+  for (std::size_t done = 0; done < named.size() && named.size() < 100;) {
+    for (; done < named.size(); ++done) {
+      without.push_back({named[done], FolderChange::Kind::kGone});
+    }
+    for (const std::string& path :
+         SeeOnce(settings, files, target, installed, without).Hiding()) {
+      if (!Contains(named, path)) {
+        named.push_back(path);
+        sight.uncovered.push_back(path);
+      }
     }
   }
   return sight;

@@ -70,6 +70,9 @@ struct TargetSight {
   /// resolved; empty when it gets none.
   std::vector<std::string> installed;
   std::vector<CallerSight> callers;
+  /// The files that would hide it once those the callers see are gone (a
+  /// width variant under a menu set's random welcome screen).
+  std::vector<std::string> uncovered;
   /// Every file that hides today's screen from any caller, in order.
   std::vector<std::string> Hiding() const;
 };
