@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -550,7 +550,11 @@ std::vector<std::string> PosixFileSystem::List(std::string_view dos_dir) {
   }
   const Listing* listing = ListingOf(dir);
   if (listing == nullptr) return {};
-  return listing->names;
+  std::vector<std::string> names;
+  for (const std::string& name : listing->names) {
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  return names;
 }
 
 namespace {
@@ -584,7 +588,8 @@ void PosixFileSystem::MakeDirectory(std::string_view dos_dir) {
 bool PosixFileSystem::MoveNoReplace(std::string_view from,
                                     std::string_view to) {
   const std::string source = Resolve(from);
-  const std::string target = Resolve(to);
+  if (Stat(to).kind != FileInfo::Kind::kMissing) return false;
+  const std::string target = ResolveKeepingName(*this, to);
   ForgetListingOf(source);
   ForgetListingOf(target);
   struct stat st;

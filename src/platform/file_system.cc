@@ -71,6 +71,22 @@ std::string ParentPath(const std::string& path) {
   return path.substr(0, slash);
 }
 
+std::string ResolveKeepingName(const FileSystem& files,
+                               std::string_view dos_name) {
+  const std::string path = files.Resolve(dos_name);
+  const std::size_t cut = dos_name.find_last_of("\\/:");
+  const std::string given(
+      cut == std::string_view::npos ? dos_name : dos_name.substr(cut + 1));
+  const std::size_t slash = path.find_last_of('/');
+  const std::string found =
+      slash == std::string::npos ? path : path.substr(slash + 1);
+  // A name of its own that Resolve gave in small letters: as given.
+  if (given.empty() || given == found || given == "." || given == "..") {
+    return path;
+  }
+  return path.substr(0, path.size() - found.size()) + given;
+}
+
 std::string JoinPath(const std::string& dir, const std::string& name) {
   if (dir.empty() || dir == ".") return name;
   if (dir.back() == '/') return dir + name;

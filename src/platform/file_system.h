@@ -139,7 +139,9 @@ class FileSystem {
 
   /// Gives the regular file `from` the name `to` (on the same file system)
   /// without replacing anything: false, and nothing moved, when `to`
-  /// exists. The move is on disk when it returns. Throws a service error on
+  /// exists (in any letter case). The last component of `to` keeps the
+  /// letter case it is given in, so that a file moved away and back keeps
+  /// its name. The move is on disk when it returns. Throws a service error on
   /// any other failure.
   virtual bool MoveNoReplace(std::string_view from, std::string_view to) = 0;
 
@@ -203,6 +205,12 @@ DosNameResolution ResolveDosName(
     std::string_view dos_name, const FileSystemSettings& settings,
     const std::function<std::string(const std::string& dir,
                                     const std::string& name)>& match);
+
+/// The Linux path that `dos_name` names with its last component as given:
+/// its directory resolved by `files`, the name's letter case kept, unless
+/// a case-blind twin exists (then that).
+std::string ResolveKeepingName(const FileSystem& files,
+                               std::string_view dos_name);
 
 /// The directory of a Linux path ("." for a bare name, "/" at the root).
 std::string ParentPath(const std::string& path);

@@ -616,7 +616,7 @@ void MemoryFileSystem::MakeDirectory(std::string_view dos_dir) {
 bool MemoryFileSystem::MoveNoReplace(std::string_view from,
                                      std::string_view to) {
   const std::string source = Resolve(from);
-  const std::string target = Resolve(to);
+  const std::string target = ResolveKeepingName(*this, to);
   const std::string op = "move " + source;
   const std::string diagnostic = "cannot move " + source;
   const Node* node = Find(source, false);
@@ -627,7 +627,7 @@ bool MemoryFileSystem::MoveNoReplace(std::string_view from,
   if (node == nullptr) Fail(op, ENOENT, diagnostic);
   RequireWritableParent(op, source, diagnostic);
   RequireWritableParent(op, target, diagnostic);
-  if (Find(target, false) != nullptr) return false;
+  if (Find(Resolve(to), false) != nullptr) return false;
   Node moved = *node;
   nodes_.erase(KeyOf(source, false));
   Stamp(moved);
