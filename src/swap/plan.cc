@@ -346,6 +346,7 @@ std::vector<ProtectedFile> ProtectedFiles(const Settings& settings) {
       {kConfigFileName, "DAYVEX.INI"},
       {kDatabaseFileName, "DAYVEX.DAT"},
       {kLockFileName, "the lock file"},
+      {kAsideRecordName, "the record of the files set aside"},
   };
   if (!settings.ARCHIVE.empty()) {
     table.push_back({settings.SOURCEPATH + settings.ARCHIVE, "the archive"});
