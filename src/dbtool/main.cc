@@ -315,7 +315,7 @@ int Check(FileSystem& files, const std::vector<std::string>& args) {
   std::vector<uint8_t> data = ReadInput(files, args[0]);
   CheckReport report;
   if (args.size() < 2) {
-    report = CheckDatabase(data, nullptr, args[0]);
+    report = CheckDatabase(data, nullptr, args[0], "DAYVEX.INI", LocalToday());
   } else {
     const std::string& ini = args[1];
     BoardFiles board(files, DirectoryOf(ini));
@@ -336,7 +336,7 @@ int Check(FileSystem& files, const std::vector<std::string>& args) {
       problem = SettingsProblem(ini, e.number(), e.detail());
     }
     if (problem) {
-      report = CheckDatabase(data, nullptr, args[0], ini);
+      report = CheckDatabase(data, nullptr, args[0], ini, LocalToday());
       report.board_findings.push_back(*problem);
     } else {
       const Settings& s = facts.settings;
@@ -371,7 +371,7 @@ int Check(FileSystem& files, const std::vector<std::string>& args) {
       facts.has_entry = [&](std::string_view name) {
         return board.HasEntry(name);
       };
-      report = CheckDatabase(data, &facts, args[0], ini);
+      report = CheckDatabase(data, &facts, args[0], ini, LocalToday());
       // The installation's own refusals of these settings.
       for (const Error& e : BoardSettingsProblems(s, board_files, {})) {
         std::string text = "dayvex stops every installation run with error " +
