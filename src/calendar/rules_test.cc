@@ -486,6 +486,11 @@ TEST(CalendarRulesTest, HolidaysOfTheNewKindsIn2027) {
       {Kind(kChineseDate, 8, 15, 0), {{9, 15}}, "Mid-Autumn Festival"},
       {Kind(kChineseDate, 5, 5, 0), {{6, 9}}, "Dragon Boat Festival"},
       {Kind(kChineseDate, 2, 1, 0, 1), {}, "4664 has no leap 2nd month"},
+      {Kind(kSeasonDate, 3, 0, 0, 540), {{3, 21}}, "Vernal Equinox Day"},
+      {Kind(kSeasonDate, 9, 0, 0, 540), {{9, 23}}, "Autumnal Equinox Day"},
+      {Kind(kSeasonDate, 6, 0, 1, 120),
+       {{6, 22}},
+       "the day after the June solstice in UTC+2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -553,6 +558,8 @@ TEST(CalendarRulesTest, FaultyRecordsGetNoDateAndKeepTheirPlace) {
       Kind(kHebrewDate, 14, 1, 0),          // month 14
       Kind(kIslamicDate, 9, 31, 0),         // day 31
       Kind(kChineseDate, 1, 1, 0, 2),       // leap flag 2
+      Kind(kSeasonDate, 4, 0, 0, 540),      // no equinox in April
+      Kind(kSeasonDate, 3, 0, 0, 900),      // UTC+15
   };
   for (const HolidayRecord& r : faulty) {
     EXPECT_TRUE(CalendarRuleFault(r));

@@ -198,7 +198,8 @@ class Checker {
       case kJulianDate:
       case kHebrewDate:
       case kIslamicDate:
-      case kChineseDate: {
+      case kChineseDate:
+      case kSeasonDate: {
         if (auto fault = CalendarRuleFault(r)) {
           add(Severity::kWarning, *fault + ": the record gets no date");
           return false;
@@ -225,7 +226,7 @@ class Checker {
         return false;
       default:
         add(Severity::kWarning, "rule type " + std::to_string(r.ruleType) +
-                                    " is not 1 to 11: the record takes part "
+                                    " is not 1 to 12: the record takes part "
                                     "in no rule");
         return false;
     }

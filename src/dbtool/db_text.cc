@@ -315,7 +315,7 @@ ImportResult ImportText(std::string_view text, std::string_view source_name) {
         } else {
           error(line_number, "\"!\" keeps the words of rule types " +
                                  std::to_string(kEasterDate) + " to " +
-                                 std::to_string(kChineseDate) +
+                                 std::to_string(kSeasonDate) +
                                  " unchecked; it cannot stand before " +
                                  Shown(rest));
         }

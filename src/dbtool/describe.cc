@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstdio>
 
 #include "calendar/date.h"
 #include "calendar/movable.h"
@@ -142,6 +143,18 @@ std::string ExplainCalendarRule(const HolidayRecord& r) {
              (r.param2 == 1 ? "leap month " : "month ") +
              std::to_string(r.month) + " of the Chinese calendar" +
              OffsetText(r.param1);
+    case kSeasonDate: {
+      const char* season = r.month == 3   ? "March equinox"
+                           : r.month == 6 ? "June solstice"
+                           : r.month == 9 ? "September equinox"
+                                          : "December solstice";
+      const int zone = r.param2 < 0 ? -r.param2 : r.param2;
+      char utc[16];
+      std::snprintf(utc, sizeof utc, "UTC%c%02d:%02d", r.param2 < 0 ? '-' : '+',
+                    zone / 60, zone % 60);
+      return std::string("the day of the ") + season + " (" + utc + ")" +
+             OffsetText(r.param1);
+    }
     default:
       return "";
   }
@@ -161,8 +174,10 @@ const char* CalendarKindText(int rule_type) {
       return "Hebrew date";
     case kIslamicDate:
       return "Islamic date";
-    default:
+    case kChineseDate:
       return "Chinese date";
+    default:
+      return "equinox or solstice";
   }
 }
 
@@ -247,6 +262,7 @@ std::string ExplainRule(const HolidayRecord& record, int record_number,
     case kHebrewDate:
     case kIslamicDate:
     case kChineseDate:
+    case kSeasonDate:
       if (auto fault = CalendarRuleFault(record)) {
         return std::string(CalendarKindText(record.ruleType)) + " (rule type " +
                std::to_string(record.ruleType) +

@@ -34,7 +34,8 @@ constexpr const char kText[] =
     "\"Orthodox Christmas\"\t\"OXMAS.ANS\"\t0\t8\t12\t25\t0\t0\t0\n"
     "\"Purim\"\t\"PURIM.ANS\"\t0\t9\t12\t14\t0\t0\t0\n"
     "\"Eid al-Fitr\"\t\"EID.ANS\"\t0\t10\t10\t1\t0\t0\t0\n"
-    "\"Lunar New Year\"\t\"LUNAR.ANS\"\t0\t11\t1\t1\t0\t0\t0\n";
+    "\"Lunar New Year\"\t\"LUNAR.ANS\"\t0\t11\t1\t1\t0\t0\t0\n"
+    "\"Vernal Equinox Day\"\t\"EQUINOX.ANS\"\t0\t12\t3\t0\t0\t540\t0\n";
 
 struct Holiday {
   const char* name;
@@ -54,6 +55,8 @@ constexpr Holiday kHolidays[] = {
      "1 Shawwal of the Islamic calendar (Umm al-Qura)"},
     {"Lunar New Year", "LUNAR.ANS", "2027-02-06",
      "day 1 of month 1 of the Chinese calendar"},
+    {"Vernal Equinox Day", "EQUINOX.ANS", "2027-03-21",
+     "the day of the March equinox (UTC+09:00)"},
 };
 
 const char kIni[] =
