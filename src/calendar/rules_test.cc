@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calendar/date.h"
+#include "calendar/lunar.h"
 #include "calendar/movable.h"
 
 namespace dayvex {
@@ -544,6 +545,32 @@ TEST(CalendarRulesTest, DatesThatFallTwiceOrCrossTheYear) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(Dates(BuildOccurrences(Database({c.record}), c.year)), c.dates);
+  }
+}
+
+// The bound a database's capacity is judged by: no record of these kinds
+// has more than two dates in any year, whatever its days added.
+TEST(CalendarRulesTest, NeverMoreThanTwoDatesAYear) {
+  const HolidayRecord records[] = {
+      Kind(kEasterDate, 0, 0, 0),         Kind(kOrthodoxEasterDate, 0, 0, 0),
+      Kind(kWeekdayNearDate, 1, 1, 1, 3), Kind(kJulianDate, 1, 1, 0),
+      Kind(kHebrewDate, 7, 1, 0),         Kind(kIslamicDate, 1, 1, 0),
+      Kind(kChineseDate, 1, 1, 0),        Kind(kSeasonDate, 3, 0, 0, 0),
+  };
+  LunarCalendars lunar;
+  for (HolidayRecord r : records) {
+    for (int16_t added : {0, 100, 250, -200, 400}) {
+      if (r.ruleType == kWeekdayNearDate) {
+        r.reserved = added;
+      } else {
+        r.param1 = added;
+      }
+      for (int year = 1990; year <= 2060; ++year) {
+        ASSERT_LE(CalendarRuleDates(r, year, lunar).dates.size(),
+                  static_cast<std::size_t>(kMaxCalendarRuleDates))
+            << r.ruleType << " " << added << " " << year;
+      }
+    }
   }
 }
 
