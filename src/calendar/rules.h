@@ -69,7 +69,7 @@ CalendarDates CalendarRuleDates(const HolidayRecord& record, int year);
 /// with month outside 1..12, weekday outside 1..7 or ordinal outside 1..5
 /// gives no occurrence, and fixed dates follow the carry arithmetic
 /// whatever their values (stored dates clamped to int16). Ends with
-/// `FillMovableDates`. Records of kinds 5..11 take `CalendarRuleDates`, one
+/// `FillMovableDates`. Records of kinds 5..12 take `CalendarRuleDates`, one
 /// occurrence per date in date order, in their record's place. Throws
 /// nothing.
 ///
