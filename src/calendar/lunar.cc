@@ -127,6 +127,28 @@ LunarCalendars::Calendar* LunarCalendars::Open(LunarKind kind) {
 }
 
 std::optional<int> LunarCalendars::YearOf(LunarKind kind, sys_days date) {
+  const auto key = std::pair{kind, date.time_since_epoch().count()};
+  if (auto known = years_.find(key); known != years_.end()) {
+    return known->second;
+  }
+  std::optional<int> year = ComputeYearOf(kind, date);
+  if (!failed_) years_.emplace(key, year);
+  return year;
+}
+
+std::optional<sys_days> LunarCalendars::MonthStart(LunarKind kind, int year,
+                                                   int month, bool leap) {
+  const auto key = std::tuple{kind, year, month, leap};
+  if (auto known = starts_.find(key); known != starts_.end()) {
+    return known->second;
+  }
+  std::optional<sys_days> start = ComputeMonthStart(kind, year, month, leap);
+  if (!failed_) starts_.emplace(key, start);
+  return start;
+}
+
+std::optional<int> LunarCalendars::ComputeYearOf(LunarKind kind,
+                                                 sys_days date) {
   Calendar* c = Open(kind);
   if (c == nullptr) return std::nullopt;
   UErrorCode status = U_ZERO_ERROR;
@@ -139,8 +161,9 @@ std::optional<int> LunarCalendars::YearOf(LunarKind kind, sys_days date) {
   return year;
 }
 
-std::optional<sys_days> LunarCalendars::MonthStart(LunarKind kind, int year,
-                                                   int month, bool leap) {
+std::optional<sys_days> LunarCalendars::ComputeMonthStart(LunarKind kind,
+                                                          int year, int month,
+                                                          bool leap) {
   if (month < 1 || month > 12) return std::nullopt;
   if (leap && kind != LunarKind::kChinese) return std::nullopt;
   Calendar* c = Open(kind);
