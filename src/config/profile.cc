@@ -50,7 +50,8 @@ constexpr std::array<PackageEntry, 7> kPackages = {{
     {BoardPackage::kNone, "none", "", "", kInsert, kKeep, true},
 }};
 
-// The BBS= names in the table's order: "pcboard, synchronet, ...".
+}  // namespace
+
 std::string PackageNameList() {
   std::string list;
   for (const PackageEntry& e : kPackages) {
@@ -59,8 +60,6 @@ std::string PackageNameList() {
   }
   return list;
 }
-
-}  // namespace
 
 std::string_view PackageName(BoardPackage package) {
   for (const PackageEntry& e : kPackages) {

@@ -74,6 +74,8 @@ struct BoardProfile {
 
 /// The BBS= value of a package ("pcboard", "synchronet", ...).
 std::string_view PackageName(BoardPackage package);
+/// The BBS= names in the package table's order: "pcboard, synchronet, ...".
+std::string PackageNameList();
 /// The package named by a BBS= value (any letter case), if one is.
 std::optional<BoardPackage> PackageNamed(std::string_view value);
 
