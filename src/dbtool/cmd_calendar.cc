@@ -80,10 +80,10 @@ int Run(const CommandContext& c) {
   const std::string where = Where(r.board_dir);
   const Settings settings = ReadBoardSettings(board, where);
   const std::vector<HolidayRecord> table = ReadBoardTable(board, where);
-  if (r.target > settings.TargetCount) {
-    throw UsageError{"--target " + std::to_string(r.target) +
-                     ": the board has " + std::to_string(settings.TargetCount) +
-                     " target name(s)"};
+  if (static_cast<std::size_t>(r.target) > settings.targets.size()) {
+    throw UsageError{
+        "--target " + std::to_string(r.target) + ": the board has " +
+        std::to_string(settings.targets.size()) + " target name(s)"};
   }
   r.options.target = static_cast<std::size_t>(r.target - 1);
   if (r.html) {

@@ -120,19 +120,27 @@ class BoardLook {
   BoardFacts facts_;
 };
 
-// What the installation itself refuses in these settings, and a rotation
-// that can never save its position.
+// What the installation itself refuses in these settings (with the screens
+// of `data`, when it can be read: no display file may be one of them), and
+// a rotation that can never save its position.
 std::vector<Finding> InstallationFindings(const Settings& s, FileSystem& files,
+                                          const std::vector<uint8_t>& data,
                                           const std::string& ini) {
   std::vector<Finding> findings;
-  for (const Error& e : BoardSettingsProblems(s, files, {})) {
+  std::vector<HolidayRecord> records;
+  try {
+    records = DecodeHolidayTable(data);
+  } catch (const Error&) {
+    // A database that cannot be read is the report's own finding.
+  }
+  for (const Error& e : BoardSettingsProblems(s, files, records)) {
     std::string text = "dayvex stops every installation run with error " +
                        std::to_string(e.number()) + ": " +
                        MessageLine(e.code(), e.detail());
     if (!e.reason().empty()) text += " (" + e.reason() + ")";
     findings.push_back({Severity::kError, ini, text});
   }
-  if (s.SEQUENCE == 2 && !s.has_last_line) {
+  if (s.sequence == Sequence::kRotation && !s.has_last_line) {
     findings.push_back(
         {Severity::kWarning, ini,
          "SEQUENCE=2, but no LAST= line among the first 13: the rotation "
@@ -153,7 +161,8 @@ CheckReport CheckBoard(FileSystem& files, const std::vector<uint8_t>& data,
   BoardLook look(files, ini, settings);
   CheckReport report =
       CheckDatabase(data, &look.Facts(), database, ini, LocalToday());
-  for (Finding& f : InstallationFindings(settings, look.board_files(), ini)) {
+  for (Finding& f :
+       InstallationFindings(settings, look.board_files(), data, ini)) {
     report.board_findings.push_back(std::move(f));
   }
   return report;

@@ -25,7 +25,7 @@ struct Made {
 std::vector<Made> StarterEntries(BoardPackage package) {
   std::vector<Made> entries = {{kStarterScreens, true, ""},
                                {kStarterDisplay, true, ""}};
-  for (StarterFile& f : StarterScreens()) {
+  for (StarterFile& f : StarterScreens(package)) {
     entries.push_back({std::move(f.name), false, std::move(f.bytes)});
   }
   const std::string text = StarterDatabaseText();

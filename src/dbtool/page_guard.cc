@@ -74,9 +74,9 @@ std::vector<std::pair<std::string, std::string>> BoardOwnFiles(
       own.emplace_back(s.SOURCEPATH + screen, "a screen file of the board");
     }
   }
-  for (int t = 0; t < s.TargetCount; ++t) {
+  for (const std::string& target : s.targets) {
     for (const std::string& ext : {s.ANSI, s.ASCII}) {
-      own.emplace_back(s.TARGETPATH + s.TargetNames[t] + ext,
+      own.emplace_back(s.TARGETPATH + target + ext,
                        "a display file of the board");
     }
   }

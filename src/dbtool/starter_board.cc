@@ -65,13 +65,17 @@ std::string Centered(std::string_view text, std::size_t width) {
 
 // A framed box of 40 columns in CP437 line characters: a title between
 // shades and two lines of text, in one colour (30 + n: 1 red .. 6 cyan).
-// The first line clears the screen, as drawn art usually does.
-std::string BoxScreen(int color, std::string_view title, std::string_view line1,
-                      std::string_view line2) {
+// With `clear_line`, a first line of its own clears the screen, as art
+// drawn for PCBoard usually does (that line is the one its installation
+// replaces); for the other packages the clear code goes in front of the
+// art, so the box itself is the first row.
+std::string BoxScreen(bool clear_line, int color, std::string_view title,
+                      std::string_view line1, std::string_view line2) {
   const std::string bright = "\x1b[1;" + std::to_string(30 + color) + "m";
   const std::string dim = "\x1b[0;" + std::to_string(30 + color) + "m";
   const std::string rule(38, '\xCD');
-  std::string art = std::string("\x1b[0m\x1b[2J\x1b[H") + kCrLf;
+  std::string art = clear_line ? std::string("\x1b[0m\x1b[2J\x1b[H") + kCrLf
+                               : std::string("\x1b[0m");
   art += bright + "\xC9" + rule + "\xBB" + kCrLf;
   art += bright + "\xBA" + dim + "\xB0\xB1\xB2\x1b[1;37m" +
          Centered(title, 32) + dim + "\xB2\xB1\xB0" + bright + "\xBA" + kCrLf;
@@ -264,27 +268,32 @@ std::string StarterDatabaseText() {
          "\"Sysop's birthday\"\tHOLIDAY.ANS\t1\t1\t6\t1\n";
 }
 
-std::vector<StarterFile> StarterScreens() {
+std::vector<StarterFile> StarterScreens(BoardPackage package) {
   const std::string dir = std::string(kStarterScreens) + "/";
+  const bool clear_line =
+      DefaultProfile(package).first_line == FirstLineMode::kReplace;
+  const auto box = [clear_line](int color, std::string_view title,
+                                std::string_view line1,
+                                std::string_view line2) {
+    return BoxScreen(clear_line, color, title, line1, line2);
+  };
   return {
-      {dir + "WELCOME1.ANS", BoxScreen(6, "Welcome!", "Welcome to the board.",
-                                       "Have a look around.")},
-      {dir + "WELCOME2.ANS", BoxScreen(2, "Welcome back", "Good to see you.",
-                                       "Leave the sysop a message.")},
+      {dir + "WELCOME1.ANS",
+       box(6, "Welcome!", "Welcome to the board.", "Have a look around.")},
+      {dir + "WELCOME2.ANS", box(2, "Welcome back", "Good to see you.",
+                                 "Leave the sysop a message.")},
       {dir + "NEWYEAR.ANS",
-       BoxScreen(3, "Happy New Year", "All the best", "for the year to come.")},
-      {dir + "HEARTS.ANS",
-       BoxScreen(5, "Valentine's Day", "Love is in the air.",
-                 "Send someone a message.")},
+       box(3, "Happy New Year", "All the best", "for the year to come.")},
+      {dir + "HEARTS.ANS", box(5, "Valentine's Day", "Love is in the air.",
+                               "Send someone a message.")},
       {dir + "PUMPKIN.ANS",
-       BoxScreen(3, "Happy Halloween", "Trick or treat!", "Mind the ghosts.")},
+       box(3, "Happy Halloween", "Trick or treat!", "Mind the ghosts.")},
       {dir + "TURKEY.ANS",
-       BoxScreen(3, "Happy Thanksgiving", "Thanks for calling", "this board.")},
+       box(3, "Happy Thanksgiving", "Thanks for calling", "this board.")},
       {dir + "XMAS.ANS",
-       BoxScreen(1, "Merry Christmas", "* Season's greetings *",
-                 "from the sysop.")},
+       box(1, "Merry Christmas", "* Season's greetings *", "from the sysop.")},
       {dir + "HOLIDAY.ANS",
-       BoxScreen(4, "Happy holiday", "Today is a special day.", "Enjoy it!")},
+       box(4, "Happy holiday", "Today is a special day.", "Enjoy it!")},
   };
 }
 

@@ -31,8 +31,10 @@ std::string StarterIni(BoardPackage package);
 std::string StarterDatabaseText();
 
 /// The sample screens every record of the starter database names (ANSI art
-/// of a framed box, and one plain-ASCII screen), under SCREENS/.
-std::vector<StarterFile> StarterScreens();
+/// of a framed box, and one plain-ASCII screen), under SCREENS/, drawn for
+/// `package`: a first line that clears the screen only where the
+/// installation replaces the first line.
+std::vector<StarterFile> StarterScreens(BoardPackage package);
 
 /// What to do after init, for a board made in `board` (an absolute path)
 /// for `package`; `bin_dir` holds the programs, `doc_dir` the guide and

@@ -28,8 +28,7 @@ TEST(StarterBoardTest, IniReadsAsMeantForEveryPackage) {
     const Settings s = ParseSettings(ini);
     EXPECT_EQ("SCREENS\\", s.SOURCEPATH);
     EXPECT_EQ("DISPLAY\\", s.TARGETPATH);
-    EXPECT_EQ(1, s.TargetCount);
-    EXPECT_EQ("WELCOME", s.TargetNames[0]);
+    EXPECT_EQ(std::vector<std::string>{"WELCOME"}, s.targets);
     EXPECT_EQ(2, s.SEQUENCE);
     EXPECT_TRUE(s.has_last_line);
     // The profile comes from the lines after the 13th, and its keys are
@@ -50,7 +49,7 @@ TEST(StarterBoardTest, DatabaseImportsAndEveryScreenIsThere) {
   ASSERT_THAT(db.errors, ::testing::IsEmpty());
   EXPECT_GE(db.record_count, 6);
   std::set<std::string> screens;
-  for (const StarterFile& f : StarterScreens()) {
+  for (const StarterFile& f : StarterScreens(BoardPackage::kPcboard)) {
     EXPECT_TRUE(f.name.starts_with("SCREENS/")) << f.name;
     EXPECT_THAT(f.bytes, HasSubstr("\r\n")) << f.name;
     screens.insert(f.name.substr(8));

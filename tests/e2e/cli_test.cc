@@ -197,6 +197,8 @@ TEST(CliTest, DryRunBoardAndTheLogLine) {
   EXPECT_EQ(
       "dayvex --dry-run: the installation of 2026-12-22 (Tuesday); nothing "
       "is changed.\n"
+      "Board profile: BBS=pcboard (@CLS@ replaces the first line; SAUCE "
+      "stripped; lines end in CR LF; an empty ASCII twin)\n"
       "The run would save LAST= 1.\n"
       "The run would:\n"
       "  DEL DISPLAY\\BULLET.ANS\n"

@@ -63,9 +63,11 @@ TEST(NewcomerTest, InitCheckDryRunAndAHoliday) {
 
   RunResult run = RunIn(dir.path(), DAYVEX_BINARY, {}, "2027-12-25");
   EXPECT_EQ(0, run.status) << run.out << run.err;
-  // BBS=synchronet in force: its clear line goes above the art.
+  // BBS=synchronet in force: its clear line goes above the art, which
+  // init drew without a clear line of its own, so the box is on row 1.
   const std::string art = ReadFile(dir.path() / "SCREENS" / "XMAS.ANS");
-  EXPECT_EQ("@CLS@\r\n" + art,
+  EXPECT_TRUE(art.starts_with("\x1b[0m\x1b[1;31m\xC9")) << art;
+  EXPECT_EQ("@CLEAR@\r\n" + art,
             ReadFile(dir.path() / "DISPLAY" / "welcome.ans"));
   EXPECT_THAT(art, HasSubstr("Merry Christmas"));
 
