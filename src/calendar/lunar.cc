@@ -70,6 +70,11 @@ const IcuApi& Icu() {
 // Kong Observatory's conversion tables give it (cross-checked with the
 // VSOP87 computation of the date-chinese library): its extended year,
 // month, leap flag, and first day, or none for a leap month ICU invents.
+// Left as ICU has them: the 9th month of 2057 (29 September; the new moon
+// is 14 seconds from midnight and the Observatory's own note says its
+// table may be a day out there), the months before 1950 that the
+// observatories of the time set by other rules (1906, the leap months of
+// 1917 and 1922), and those after 2100, which no published table reaches.
 struct ChineseFix {
   int year, month;
   bool leap;
