@@ -71,7 +71,7 @@ const IcuApi& Icu() {
 // VSOP87 computation of the date-chinese library): its extended year,
 // month, leap flag, and first day, or none for a leap month ICU invents.
 // Left as ICU has them: the 9th month of 2057 (29 September; the new moon
-// is 14 seconds from midnight and the Observatory's own note says its
+// falls seconds before Beijing midnight and the Observatory's own note says its
 // table may be a day out there), the months before 1950 that the
 // observatories of the time set by other rules (1906, the leap months of
 // 1917 and 1922), and those after 2100, which no published table reaches.
