@@ -155,6 +155,13 @@ TEST(DisplayRewriteTest, InsertingProfilesKeepEveryLine) {
   }
 }
 
+// g++ 12 at -O3 takes the table's strings for uninitialised on the path
+// where building a later row throws: a false positive of its
+// -Wmaybe-uninitialized.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 TEST(DisplayRewriteTest, OverridesAndEdges) {
   struct Case {
     std::string in;
@@ -198,6 +205,9 @@ TEST(DisplayRewriteTest, OverridesAndEdges) {
     EXPECT_EQ(c.out, Rewritten(c.in, c.options));
   }
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 TEST(DisplayRewriteTest, SauceTrailerFound) {
   const std::string art = "ART\r\n" + Sauce(5, 132, {"one"});
