@@ -1,6 +1,13 @@
 // Drawing a board's screens as installed.
 #include "dbtool/calendar_screens.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 #include "platform/art_render.h"
 #include "platform/dos_name.h"
 #include "platform/error.h"
@@ -74,21 +81,99 @@ ScreenPictures::ScreenPictures(FileSystem&, BoardFiles& board,
       board_files_(BoardFileSettings(board)),
       reader_(settings_, board_files_) {}
 
+namespace {
+
+std::string PictureKey(const ScreenEntry& entry) {
+  return ToUpperAscii(StripTrailingBlanks(entry.screenFile));
+}
+
+// Runs work(0) .. work(count - 1) on `jobs` threads, each index once; each
+// thread takes the next index when it is done with one. `done` is called
+// under a lock after each. The first exception a call throws stops the
+// others from taking more and is thrown here.
+void RunOnThreads(std::size_t count, unsigned jobs,
+                  const std::function<void(std::size_t)>& work,
+                  const std::function<void()>& done) {
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::mutex lock;
+  std::exception_ptr error;
+  const auto worker = [&] {
+    for (std::size_t i = next++; i < count && !failed; i = next++) {
+      try {
+        work(i);
+      } catch (...) {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (!error) error = std::current_exception();
+        failed = true;
+        return;
+      }
+      const std::lock_guard<std::mutex> guard(lock);
+      if (done) done();
+    }
+  };
+  const auto threads = static_cast<std::size_t>(std::max(1u, jobs));
+  std::vector<std::thread> pool;
+  try {
+    for (std::size_t t = 1; t < std::min(threads, count); ++t) {
+      pool.emplace_back(worker);
+    }
+  } catch (const std::system_error&) {
+    // No more threads to be had: the ones started (and this one) do it.
+  }
+  worker();
+  for (std::thread& thread : pool) thread.join();
+  if (error) std::rethrow_exception(error);
+}
+
+}  // namespace
+
+void ScreenPictures::DrawAll(std::span<const ScreenEntry> screens,
+                             const DrawOptions& options) {
+  // Reading goes through the board's one reader (and its archive), so it is
+  // done here, in order; the drawing is what takes the time.
+  std::vector<std::string> keys;
+  std::vector<Loaded> loaded;
+  for (const ScreenEntry& entry : screens) {
+    std::string key = PictureKey(entry);
+    if (drawn_.count(key) ||
+        std::find(keys.begin(), keys.end(), key) != keys.end()) {
+      continue;
+    }
+    keys.push_back(std::move(key));
+    loaded.push_back(Load(entry));
+  }
+  std::size_t done = 0;
+  RunOnThreads(
+      loaded.size(), options.jobs, [&](std::size_t i) { Draw(loaded[i]); },
+      [&] {
+        if (options.progress) options.progress(++done, loaded.size());
+      });
+  for (std::size_t i = 0; i < loaded.size(); ++i) {
+    drawn_.emplace(std::move(keys[i]), std::move(loaded[i].picture));
+  }
+}
+
 const ScreenPicture& ScreenPictures::Picture(const ScreenEntry& entry) {
-  std::string key = ToUpperAscii(StripTrailingBlanks(entry.screenFile));
+  std::string key = PictureKey(entry);
   auto it = drawn_.find(key);
-  if (it == drawn_.end()) it = drawn_.emplace(key, Draw(entry)).first;
+  if (it == drawn_.end()) {
+    Loaded loaded = Load(entry);
+    Draw(loaded);
+    it = drawn_.emplace(key, std::move(loaded.picture)).first;
+  }
   return it->second;
 }
 
-ScreenPicture ScreenPictures::Draw(const ScreenEntry& entry) {
-  ScreenPicture picture;
+ScreenPictures::Loaded ScreenPictures::Load(const ScreenEntry& entry) {
+  Loaded loaded;
+  ScreenPicture& picture = loaded.picture;
   const std::string bare(StripTrailingBlanks(entry.screenFile));
   if (!IsSafeScreenFile(entry.screenFile)) {
     picture.why =
         "the screen file name is blank or leaves the source directory: "
         "dayvex treats it as missing (error 253)";
-    return picture;
+    return loaded;
   }
   std::vector<uint8_t> source;
   try {
@@ -110,20 +195,29 @@ ScreenPicture ScreenPictures::Draw(const ScreenEntry& entry) {
               : "not in the source directory" +
                     (verdict.why.empty() ? "" : " (" + verdict.why + ")") +
                     ": dayvex stops with error 253";
-      return picture;
+      return loaded;
     }
   } catch (const Error& e) {
     picture.why = e.detail().empty() ? "cannot be read (error " +
                                            std::to_string(e.number()) + ")"
                                      : e.detail();
-    return picture;
+    return loaded;
   }
   std::optional<std::vector<uint8_t>> installed =
       InstalledScreenBytes(settings_, entry.screenFile, source, &picture.why);
-  if (!installed) return picture;
-  picture.png =
-      RenderArtPng(ShownScreenBytes(*installed, source), &picture.why);
-  return picture;
+  if (installed) loaded.shown = ShownScreenBytes(*installed, source);
+  return loaded;
+}
+
+void ScreenPictures::Draw(Loaded& loaded) {
+  if (!loaded.shown) return;
+  ScreenPicture& picture = loaded.picture;
+  picture.png = RenderArtPng(*loaded.shown, &picture.why);
+  loaded.shown.reset();
+  if (picture.png.empty()) return;
+  std::string why;
+  picture.thumbnail =
+      ThumbnailPng(picture.png, kThumbnailWidth, kThumbnailHeight, &why);
 }
 
 }  // namespace dayvex

@@ -33,6 +33,7 @@
 #include "platform/dos_name.h"
 #include "platform/error.h"
 #include "platform/file_system.h"
+#include "platform/host.h"
 #include "platform/std_fds.h"
 #include "platform/terminal.h"
 #include "swap/plan.h"
@@ -533,6 +534,21 @@ std::vector<HolidayRecord> ReadBoardTable(BoardFiles& board,
   }
 }
 
+// The page's screens are drawn on every processor the run may use; on a
+// terminal a line on standard error counts them, a pipe gets nothing.
+DrawOptions CalendarDrawOptions() {
+  DrawOptions options;
+  options.jobs = UsableProcessors();
+  if (StandardErrorIsTerminal()) {
+    options.progress = [](std::size_t done, std::size_t total) {
+      std::fprintf(stderr, "\rDrawing the screens: %zu of %zu", done, total);
+      if (done == total) std::fputc('\n', stderr);
+      std::fflush(stderr);
+    };
+  }
+  return options;
+}
+
 int CalendarCommand(FileSystem& files, const std::vector<std::string>& args) {
   std::vector<std::string> positional;
   CalendarOptions options;
@@ -573,6 +589,7 @@ int CalendarCommand(FileSystem& files, const std::vector<std::string>& args) {
   const CalendarPlan plan = PlanYear(settings, table, year, LocalToday());
   if (!html.empty()) {
     ScreenPictures pictures(files, board, settings);
+    pictures.DrawAll(PlanScreens(plan), CalendarDrawOptions());
     std::string page = CalendarHtml(
         plan, options, [&](const ScreenEntry& e) -> const auto& {
           return pictures.Picture(e);
@@ -583,6 +600,7 @@ int CalendarCommand(FileSystem& files, const std::vector<std::string>& args) {
                   page.size());
     }
   } else {
+    if (const std::size_t columns = TerminalColumns()) options.width = columns;
     std::unique_ptr<Console> console = MakeTerminalConsole();
     for (const StyledLine& line : FormatCalendar(plan, options)) {
       for (const StyledText& piece : line) {
