@@ -193,9 +193,10 @@ class Checker {
     // The installation's own rule of what a usable screen name is.
     if (!IsSafeScreenFile(bare)) {
       add(Severity::kWarning,
-          "screen file " + Quoted(bare) +
-              " is not a plain file name in the source directory (it holds "
-              "a path, a drive or a control byte): error 253 on its day");
+          "screen file " + Quoted(bare) + " " +
+              std::string(kUnsafeScreenFileReason) +
+              " (it holds a path, a drive or a control byte): error 253 on "
+              "its day");
     }
     if (board_ == nullptr) return;
     const Settings& s = board_->settings;

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "config/config.h"
 #include "dbtool/board.h"
 #include "dbtool/calendar.h"
@@ -27,11 +28,9 @@
 #include "dbtool/html_page.h"
 #include "dbtool/ics.h"
 #include "dbtool/preview.h"
-#include "driver/error_trap.h"
 #include "holidaydb/holiday_db.h"
 #include "platform/clock.h"
 #include "platform/dos_name.h"
-#include "platform/error.h"
 #include "platform/file_system.h"
 #include "platform/host.h"
 #include "platform/std_fds.h"

@@ -1,0 +1,345 @@
+// Drawing art with libansilove.
+#include "formats/art_render.h"
+
+#include <ansilove.h>
+#include <png.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+// libansilove splits the fields of a sequence with strtok, whose position
+// glibc keeps in one static of the whole process: two screens drawn at the
+// same time on two threads would read each other's fields (and memory
+// already freed). This definition in the program is the one the library's
+// calls bind to (the program exports it, as the library needs it); it keeps
+// the position per thread, and is the same function for a single thread.
+extern "C" char* strtok(char* __restrict text,
+                        const char* __restrict delimiters) noexcept {
+  thread_local char* saved = nullptr;
+  return strtok_r(text, delimiters, &saved);
+}
+
+namespace dayvex {
+namespace {
+
+constexpr std::size_t kSauceSize = 128;
+constexpr std::size_t kCommentLineSize = 64;
+constexpr uint8_t kCtrlZ = 26;
+
+// libansilove owns its input buffer: it expects memory it can munmap in
+// ansilove_clean. The bytes are copied into an anonymous mapping of our own,
+// which the library then releases.
+class Renderer {
+ public:
+  Renderer() { ansilove_init(&ctx_, &options_); }
+  ~Renderer() { ansilove_clean(&ctx_); }
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  bool Load(std::span<const uint8_t> bytes) {
+    // Zero bytes after the screen: a sequence cut off by the end of the
+    // screen is never read past the mapping, whatever the library version.
+    const std::size_t size = bytes.size() + kPadding;
+    void* map = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) return false;
+    std::memcpy(map, bytes.data(), bytes.size());
+    ctx_.buffer = static_cast<uint8_t*>(map);
+    ctx_.maplen = size;
+    ctx_.length = bytes.size();
+    return true;
+  }
+
+  std::vector<uint8_t> Draw(bool ice_colors, std::string* why) {
+    options_.font = ANSILOVE_FONT_CP437;
+    options_.bits = 8;
+    options_.columns = 80;
+    options_.icecolors = ice_colors;
+    options_.mode = 0;
+    options_.scale_factor = 0;
+    if (ansilove_ansi(&ctx_, &options_) != 0 || ctx_.png.buffer == nullptr ||
+        ctx_.png.length <= 0) {
+      const char* message = ansilove_error(&ctx_);
+      *why = std::string("the renderer failed: ") +
+             (message != nullptr ? message : "no picture");
+      return {};
+    }
+    return {ctx_.png.buffer,
+            ctx_.png.buffer + static_cast<std::size_t>(ctx_.png.length)};
+  }
+
+ private:
+  static constexpr std::size_t kPadding = 32;
+  ansilove_ctx ctx_{};
+  ansilove_options options_{};
+};
+
+// A number of a sequence as libansilove reads it (OpenBSD strtonum over
+// strtoll, 0 to UINT32_MAX): blanks and a sign may lead, nothing may
+// follow; anything else, a negative number or an overflow reads as 0.
+uint32_t SequenceNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() &&
+         (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
+    ++i;
+  }
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (i == text.size()) return 0;
+  uint64_t value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return 0;
+    value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+    if (value > UINT32_MAX) return 0;
+  }
+  return negative && value != 0 ? 0 : static_cast<uint32_t>(value);
+}
+
+// The fields of a sequence between its semicolons, empty ones skipped (as
+// strtok gives them).
+std::vector<std::string_view> SequenceFields(std::string_view text) {
+  std::vector<std::string_view> fields;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(';', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) fields.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return fields;
+}
+
+// libansilove's cursor, followed through the screen to find the first
+// character that it would draw on row kMaxArtRows or below: the picture is
+// as tall as the lowest row drawn, so a screen cut just before that
+// character stays within the cap. Line feeds, full rows, tabs, cursor
+// positions (ESC[row;colH), moves (A B C D), save and restore (s u) and a
+// cleared screen (2J) are counted the way the library counts them, in its
+// 32-bit arithmetic, so that no sequence can move a drawn character past
+// the cap unseen.
+std::size_t RowLimitedSize(std::span<const uint8_t> bytes) {
+  constexpr int32_t kColumns = 80;
+  // The final bytes libansilove looks for, in the first 14 bytes of a
+  // sequence.
+  constexpr std::string_view kFinals = "HfABCDsuJmphlKt";
+  constexpr std::size_t kSequenceMax = 14;
+  int32_t row = 0;
+  int32_t column = 0;
+  int32_t saved_row = 0;
+  int32_t saved_column = 0;
+  const auto add = [](int32_t a, uint32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + b);
+  };
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (column == kColumns) {
+      row = add(row, 1);
+      column = 0;
+    }
+    const uint8_t c = bytes[i];
+    if (c == '\n') {
+      row = add(row, 1);
+      column = 0;
+    } else if (c == '\r') {
+    } else if (c == '\t') {
+      column = add(column, 8);
+    } else if (c == 26) {
+      return i;
+    } else if (c == 27) {
+      if (i + 1 >= bytes.size() || bytes[i + 1] != '[') continue;
+      const std::size_t start = i + 2;
+      if (start >= bytes.size()) return bytes.size();
+      const std::size_t limit = std::min(bytes.size() - start, kSequenceMax);
+      std::size_t k = 0;
+      while (k < limit && kFinals.find(static_cast<char>(bytes[start + k])) ==
+                              std::string_view::npos) {
+        ++k;
+      }
+      if (k == limit) {
+        i = start;  // the library skips one byte and draws the rest as text
+        continue;
+      }
+      // What strndup keeps of the parameters: up to a NUL.
+      std::string_view params(reinterpret_cast<const char*>(&bytes[start]), k);
+      params = params.substr(0, params.find('\0'));
+      const char final_byte = static_cast<char>(bytes[start + k]);
+      const uint32_t n = SequenceNumber(params);
+      switch (final_byte) {
+        case 'H':
+        case 'f': {
+          uint32_t line = 1;
+          uint32_t col = 1;
+          std::vector<std::string_view> fields = SequenceFields(params);
+          if (!params.empty() && params[0] == ';') {
+            if (!fields.empty()) col = SequenceNumber(fields[0]);
+          } else {
+            if (!fields.empty()) line = SequenceNumber(fields[0]);
+            if (fields.size() > 1) col = SequenceNumber(fields[1]);
+          }
+          row = static_cast<int32_t>(line - 1);
+          column = static_cast<int32_t>(col - 1);
+          break;
+        }
+        case 'A':
+          row = add(row, 0u - (n ? n : 1));
+          if (row < 0) row = 0;
+          break;
+        case 'B':
+          row = add(row, n ? n : 1);
+          break;
+        case 'C':
+          column = add(column, n ? n : 1);
+          if (column > kColumns) column = kColumns;
+          break;
+        case 'D':
+          column = add(column, 0u - (n ? n : 1));
+          if (column < 0) column = 0;
+          break;
+        case 's':
+          saved_row = row;
+          saved_column = column;
+          break;
+        case 'u':
+          row = saved_row;
+          column = saved_column;
+          break;
+        case 'J':
+          if (n == 2) row = column = 0;
+          break;
+        default:
+          break;
+      }
+      i = start + k;
+    } else {
+      // A drawn character.
+      if (row >= kMaxArtRows) return i;
+      column = add(column, 1);
+    }
+  }
+  return bytes.size();
+}
+
+}  // namespace
+
+std::optional<SauceInfo> ReadSauce(std::span<const uint8_t> bytes) {
+  if (bytes.size() < kSauceSize) return std::nullopt;
+  std::span<const uint8_t> record = bytes.last(kSauceSize);
+  if (std::memcmp(record.data(), "SAUCE00", 7) != 0) return std::nullopt;
+  SauceInfo info;
+  // TFlags, bit 0: non-blink mode, that is iCE colours.
+  info.ice_colors = (record[105] & 1) != 0;
+  std::size_t end = bytes.size() - kSauceSize;
+  // A comment block ("COMNT" and 64-byte lines) may stand before the record.
+  const std::size_t comment_lines = record[104];
+  const std::size_t comment_size = 5 + comment_lines * kCommentLineSize;
+  if (comment_lines > 0 && end >= comment_size &&
+      std::memcmp(bytes.data() + end - comment_size, "COMNT", 5) == 0) {
+    end -= comment_size;
+  }
+  if (end > 0 && bytes[end - 1] == kCtrlZ) --end;
+  info.content_size = end;
+  return info;
+}
+
+std::vector<uint8_t> RenderArtPng(std::span<const uint8_t> bytes,
+                                  std::string* why) {
+  bool ice_colors = false;
+  if (std::optional<SauceInfo> sauce = ReadSauce(bytes)) {
+    ice_colors = sauce->ice_colors;
+    bytes = bytes.first(sauce->content_size);
+  }
+  // What a terminal shows ends at the first Ctrl-Z.
+  bytes = bytes.first(static_cast<std::size_t>(
+      std::find(bytes.begin(), bytes.end(), kCtrlZ) - bytes.begin()));
+  if (bytes.empty()) {
+    *why = "the screen is empty";
+    return {};
+  }
+  if (bytes.size() > kMaxArtBytes) {
+    *why = "the screen is larger than 1 MiB";
+    return {};
+  }
+  bytes = bytes.first(RowLimitedSize(bytes));
+  Renderer renderer;
+  if (!renderer.Load(bytes)) {
+    *why = "out of memory";
+    return {};
+  }
+  return renderer.Draw(ice_colors, why);
+}
+
+std::vector<uint8_t> ThumbnailPng(std::span<const uint8_t> png, unsigned width,
+                                  unsigned max_height, std::string* why) {
+  png_image in{};
+  in.version = PNG_IMAGE_VERSION;
+  if (width == 0 || max_height == 0 ||
+      !png_image_begin_read_from_memory(&in, png.data(), png.size())) {
+    *why = "the picture cannot be read back";
+    return {};
+  }
+  // Only pictures of the renderer's own size are scaled: 80 columns, at
+  // most kMaxArtRows rows of 16 pixels.
+  if (in.width < width || in.height == 0 ||
+      in.height > 16u * static_cast<unsigned>(kMaxArtRows)) {
+    png_image_free(&in);
+    *why = "the picture has an unexpected size";
+    return {};
+  }
+  in.format = PNG_FORMAT_RGB;
+  const std::size_t in_stride = std::size_t{in.width} * 3;
+  std::vector<uint8_t> pixels(in_stride * in.height);
+  if (!png_image_finish_read(&in, nullptr, pixels.data(), 0, nullptr)) {
+    png_image_free(&in);
+    *why = "the picture cannot be read back";
+    return {};
+  }
+  // Each pixel of the thumbnail is the mean of a square of `factor` by
+  // `factor` pixels; the rows below `max_height` are left out.
+  const unsigned factor = in.width / width;
+  const unsigned height =
+      std::min(max_height, std::max(1u, in.height / factor));
+  std::vector<uint8_t> out_pixels(std::size_t{width} * height * 3);
+  for (unsigned y = 0; y < height; ++y) {
+    for (unsigned x = 0; x < width; ++x) {
+      for (unsigned channel = 0; channel < 3; ++channel) {
+        unsigned sum = 0;
+        unsigned count = 0;
+        for (unsigned dy = 0; dy < factor && y * factor + dy < in.height;
+             ++dy) {
+          const uint8_t* row = &pixels[(y * factor + dy) * in_stride];
+          for (unsigned dx = 0; dx < factor; ++dx) {
+            sum += row[(x * factor + dx) * 3 + channel];
+            ++count;
+          }
+        }
+        out_pixels[(std::size_t{y} * width + x) * 3 + channel] =
+            static_cast<uint8_t>((sum + count / 2) / count);
+      }
+    }
+  }
+  png_image out{};
+  out.version = PNG_IMAGE_VERSION;
+  out.width = width;
+  out.height = height;
+  out.format = PNG_FORMAT_RGB;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_get_memory_size(out, size, 0, out_pixels.data(), 0,
+                                       nullptr)) {
+    *why = "the thumbnail cannot be made";
+    return {};
+  }
+  std::vector<uint8_t> thumbnail(size);
+  if (!png_image_write_to_memory(&out, thumbnail.data(), &size, 0,
+                                 out_pixels.data(), 0, nullptr)) {
+    *why = "the thumbnail cannot be made";
+    return {};
+  }
+  thumbnail.resize(size);
+  return thumbnail;
+}
+
+}  // namespace dayvex
