@@ -5,6 +5,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -131,27 +132,38 @@ void RunOnThreads(std::size_t count, unsigned jobs,
 
 void ScreenPictures::DrawAll(std::span<const ScreenEntry> screens,
                              const DrawOptions& options) {
-  // Reading goes through the board's one reader (and its archive), so it is
-  // done here, in order; the drawing is what takes the time.
   std::vector<std::string> keys;
-  std::vector<Loaded> loaded;
+  std::vector<const ScreenEntry*> entries;
+  std::set<std::string> seen;
   for (const ScreenEntry& entry : screens) {
     std::string key = PictureKey(entry);
-    if (drawn_.count(key) ||
-        std::find(keys.begin(), keys.end(), key) != keys.end()) {
-      continue;
-    }
+    if (drawn_.count(key) || !seen.insert(key).second) continue;
     keys.push_back(std::move(key));
-    loaded.push_back(Load(entry));
+    entries.push_back(&entry);
   }
+  // Reading goes through the board's one reader (and its archive), one
+  // screen at a time; the drawing is what takes the time. A thread holds
+  // one screen's bytes at a time, so however many screens and however
+  // large, no more than a screen a thread is in memory before it is drawn.
+  std::mutex reading;
+  std::vector<ScreenPicture> pictures(entries.size());
   std::size_t done = 0;
   RunOnThreads(
-      loaded.size(), options.jobs, [&](std::size_t i) { Draw(loaded[i]); },
+      entries.size(), options.jobs,
+      [&](std::size_t i) {
+        Loaded loaded;
+        {
+          const std::lock_guard<std::mutex> guard(reading);
+          loaded = Load(*entries[i]);
+        }
+        Draw(loaded);
+        pictures[i] = std::move(loaded.picture);
+      },
       [&] {
-        if (options.progress) options.progress(++done, loaded.size());
+        if (options.progress) options.progress(++done, entries.size());
       });
-  for (std::size_t i = 0; i < loaded.size(); ++i) {
-    drawn_.emplace(std::move(keys[i]), std::move(loaded[i].picture));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    drawn_.emplace(std::move(keys[i]), std::move(pictures[i]));
   }
 }
 

@@ -62,10 +62,9 @@ class ScreenPictures {
   ScreenPictures(FileSystem& files, BoardFiles& board,
                  const Settings& settings);
 
-  /// Draws every screen of `screens` not drawn yet: the files are read one
-  /// after another, the pictures drawn on `options.jobs` threads. The
-  /// pictures are the same whatever the number of threads. Throws only
-  /// std::bad_alloc.
+  /// Draws every screen of `screens` not drawn yet on `options.jobs`
+  /// threads; the files are read one at a time. The pictures are the same
+  /// whatever the number of threads. Throws only std::bad_alloc.
   void DrawAll(std::span<const ScreenEntry> screens,
                const DrawOptions& options);
 
