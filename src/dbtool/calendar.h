@@ -1,6 +1,6 @@
 // `dayvex-db calendar`: what the board shows on every day of a year, worked
 // out by the installation's own occurrence and selection code, and drawn as
-// a year grid of three months a row.
+// a year grid of as many months a row as the terminal takes.
 #ifndef DAYVEX_DBTOOL_CALENDAR_H_
 #define DAYVEX_DBTOOL_CALENDAR_H_
 

@@ -419,8 +419,8 @@ std::string Legend(const CalendarPlan& plan) {
   };
   std::string out = "<h2 id=\"legend\">Legend</h2>\n<ul class=\"legend\">\n";
   for (const Key& k : kKeys) {
-    out += std::string("<li><span class=\"key ") + k.cls + "\">" + k.key +
-           "</span>" + k.text + "</li>\n";
+    out += std::string("<li><span class=\"key") + (*k.cls ? " " : "") + k.cls +
+           "\">" + k.key + "</span>" + k.text + "</li>\n";
   }
   out += "<li><span class=\"key\"></span>" + HtmlEscape(DefaultDaysText(plan)) +
          "</li>\n</ul>\n";
