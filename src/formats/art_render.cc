@@ -272,31 +272,106 @@ std::vector<uint8_t> RenderArtPng(std::span<const uint8_t> bytes,
   return renderer.Draw(ice_colors, why);
 }
 
+namespace {
+
+// The top of a picture as 8-bit RGB rows.
+struct TopRows {
+  unsigned width = 0;   // the picture's
+  unsigned height = 0;  // the picture's
+  unsigned rows = 0;    // read from its top
+  std::vector<uint8_t> pixels;
+};
+
+struct PngInput {
+  std::span<const uint8_t> bytes;
+  std::size_t at = 0;
+};
+
+void ReadPngBytes(png_structp png, png_bytep out, png_size_t length) {
+  auto* in = static_cast<PngInput*>(png_get_io_ptr(png));
+  if (length > in->bytes.size() - in->at) png_error(png, "truncated");
+  std::memcpy(out, in->bytes.data() + in->at, length);
+  in->at += length;
+}
+
+[[noreturn]] void PngFailed(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+// Reads from the top of the picture the rows that a thumbnail `width`
+// pixels wide and at most `max_height` tall stands for, and nothing below
+// them: a tall screen's thumbnail needs only its first rows. False for a
+// picture that is not a non-interlaced PNG of the renderer's size (from
+// `width` to 640 pixels wide, at most kMaxArtRows rows of 16 pixels). No
+// object with a destructor lives in this frame, since libpng's errors
+// return here by longjmp.
+bool ReadTopRows(PngInput* input, unsigned width, unsigned max_height,
+                 TopRows* top) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr,
+                                           PngFailed, PngWarning);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, input, ReadPngBytes);
+  png_read_info(png, info);
+  const png_uint_32 picture_width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  const int color = png_get_color_type(png, info);
+  if (picture_width < width || picture_width > 640 || height == 0 ||
+      height > 16u * static_cast<unsigned>(kMaxArtRows) ||
+      png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  if (color == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if ((color & PNG_COLOR_MASK_COLOR) == 0) {
+    png_set_expand_gray_1_2_4_to_8(png);
+    png_set_gray_to_rgb(png);
+  }
+  png_set_strip_16(png);
+  png_set_strip_alpha(png);
+  png_read_update_info(png, info);
+  const std::size_t stride = std::size_t{picture_width} * 3;
+  if (png_get_rowbytes(png, info) != stride) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  top->width = picture_width;
+  top->height = height;
+  top->rows = std::min(height, max_height * (picture_width / width));
+  top->pixels.resize(stride * top->rows);
+  for (unsigned y = 0; y < top->rows; ++y) {
+    png_read_row(png, &top->pixels[stride * y], nullptr);
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+}  // namespace
+
 std::vector<uint8_t> ThumbnailPng(std::span<const uint8_t> png, unsigned width,
                                   unsigned max_height, std::string* why) {
-  png_image in{};
-  in.version = PNG_IMAGE_VERSION;
-  if (width == 0 || max_height == 0 ||
-      !png_image_begin_read_from_memory(&in, png.data(), png.size())) {
+  if (width == 0 || max_height == 0) {
     *why = "the picture cannot be read back";
     return {};
   }
-  // Only pictures of the renderer's own size are scaled: 80 columns, at
-  // most kMaxArtRows rows of 16 pixels.
-  if (in.width < width || in.height == 0 ||
-      in.height > 16u * static_cast<unsigned>(kMaxArtRows)) {
-    png_image_free(&in);
-    *why = "the picture has an unexpected size";
+  PngInput input{png};
+  TopRows in;
+  if (!ReadTopRows(&input, width, max_height, &in)) {
+    *why = "the picture cannot be read back";
     return {};
   }
-  in.format = PNG_FORMAT_RGB;
   const std::size_t in_stride = std::size_t{in.width} * 3;
-  std::vector<uint8_t> pixels(in_stride * in.height);
-  if (!png_image_finish_read(&in, nullptr, pixels.data(), 0, nullptr)) {
-    png_image_free(&in);
-    *why = "the picture cannot be read back";
-    return {};
-  }
+  const std::vector<uint8_t>& pixels = in.pixels;
   // Each pixel of the thumbnail is the mean of a square of `factor` by
   // `factor` pixels; the rows below `max_height` are left out.
   const unsigned factor = in.width / width;
@@ -308,8 +383,7 @@ std::vector<uint8_t> ThumbnailPng(std::span<const uint8_t> png, unsigned width,
       for (unsigned channel = 0; channel < 3; ++channel) {
         unsigned sum = 0;
         unsigned count = 0;
-        for (unsigned dy = 0; dy < factor && y * factor + dy < in.height;
-             ++dy) {
+        for (unsigned dy = 0; dy < factor && y * factor + dy < in.rows; ++dy) {
           const uint8_t* row = &pixels[(y * factor + dy) * in_stride];
           for (unsigned dx = 0; dx < factor; ++dx) {
             sum += row[(x * factor + dx) * 3 + channel];
