@@ -1,7 +1,8 @@
 // libFuzzer entry point for the screen renderer: the input is a screen file.
 // Whatever its bytes and escape sequences, the picture is 640 pixels wide
 // and at most kMaxArtRows rows of 16 pixels tall (or there is none, with a
-// reason), and its thumbnail is 80 pixels wide and at most 50 tall.
+// reason), and its thumbnail is 80 pixels wide and at most 50 tall. The
+// bytes read as a picture give a thumbnail or a reason, never a crash.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -21,6 +22,10 @@ uint32_t Word(const std::vector<uint8_t>& png, std::size_t at) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string why;
+  const std::vector<uint8_t> as_picture =
+      dayvex::ThumbnailPng(std::span<const uint8_t>(data, size), 80, 50, &why);
+  if (as_picture.empty() == why.empty()) __builtin_trap();
+  why.clear();
   const std::vector<uint8_t> png =
       dayvex::RenderArtPng(std::span<const uint8_t>(data, size), &why);
   if (png.empty()) {
