@@ -1,5 +1,6 @@
 // `dayvex-db calendar`: the year's screens as a grid on the terminal, or as
 // one self-contained HTML page with pictures of the screens.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -61,11 +62,17 @@ void PrintGrid(const CalendarPlan& plan, CalendarOptions options) {
   }
 }
 
-// The page's screens are drawn on every processor the run may use; on a
-// terminal a line on standard error counts them, a pipe gets nothing.
+// Threads that draw the page's screens at most: each holds a screen and
+// its picture being made (a few MB, some tens for the tallest screen), so
+// a machine with very many processors does not multiply that without end.
+constexpr unsigned kMaxDrawThreads = 16;
+
+// The page's screens are drawn on every processor the run may use (up to
+// kMaxDrawThreads); on a terminal a line on standard error counts them, a
+// pipe gets nothing.
 DrawOptions PageDrawOptions() {
   DrawOptions options;
-  options.jobs = UsableProcessors();
+  options.jobs = std::min(UsableProcessors(), kMaxDrawThreads);
   if (StandardErrorIsTerminal()) {
     options.progress = [](std::size_t done, std::size_t total) {
       std::fprintf(stderr, "\rDrawing the screens: %zu of %zu", done, total);
