@@ -152,25 +152,23 @@ struct LibraryCursor {
   // cursor change nothing.
   void Apply(char final_byte, std::string_view params) {
     const uint32_t n = SequenceNumber(params);
+    const uint32_t steps = n ? n : 1;  // a move of 0 moves by one
     switch (final_byte) {
       case 'H':
       case 'f':
         MoveTo(params);
         break;
       case 'A':
-        row = Add(row, 0u - (n ? n : 1));
-        if (row < 0) row = 0;
+        row = std::max(Add(row, 0u - steps), 0);
         break;
       case 'B':
-        row = Add(row, n ? n : 1);
+        row = Add(row, steps);
         break;
       case 'C':
-        column = Add(column, n ? n : 1);
-        if (column > kColumns) column = kColumns;
+        column = std::min(Add(column, steps), kColumns);
         break;
       case 'D':
-        column = Add(column, 0u - (n ? n : 1));
-        if (column < 0) column = 0;
+        column = std::max(Add(column, 0u - steps), 0);
         break;
       case 's':
         saved_row = row;
