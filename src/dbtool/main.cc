@@ -26,6 +26,7 @@
 #include "dbtool/db_text.h"
 #include "dbtool/html_page.h"
 #include "dbtool/ics.h"
+#include "dbtool/pack_command.h"
 #include "dbtool/preview.h"
 #include "driver/error_trap.h"
 #include "holidaydb/holiday_db.h"
@@ -62,6 +63,10 @@ constexpr const char* kUsage =
     "                [--html FILE]                  the year's screens\n"
     "       dayvex-db ics YEAR [BOARD]              the year's holidays as "
     "iCalendar\n"
+    "       dayvex-db pack list | show CC [YEAR] | add CC [BOARD] [--screen "
+    "FILE]\n"
+    "                                               a country's public "
+    "holidays\n"
     "       dayvex-db --help | --version\n";
 
 constexpr const char* kHelpText =
@@ -624,7 +629,7 @@ constexpr Command kCommands[] = {
     {"export", 1, 3, Export},   {"import", 2, 3, Import},
     {"check", 1, 2, Check},     {"dates", 2, 2, Dates},
     {"preview", 0, 4, Preview}, {"calendar", 1, 7, CalendarCommand},
-    {"ics", 1, 2, IcsCommand},
+    {"ics", 1, 2, IcsCommand},  {"pack", 1, 5, RunPackCommand},
 };
 
 // Edit distance, for a "did you mean" hint.

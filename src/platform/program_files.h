@@ -1,0 +1,27 @@
+// Where the program's own read-only data lies: the directory of the running
+// binary, and the files of a data directory.
+#ifndef DAYVEX_PLATFORM_PROGRAM_FILES_H_
+#define DAYVEX_PLATFORM_PROGRAM_FILES_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dayvex {
+
+/// The directory that holds the running program's binary, links resolved;
+/// "" when the system does not say.
+std::string ProgramDirectory();
+
+/// True when `path` is a directory.
+bool IsDataDirectory(const std::string& path);
+
+/// The names (not paths) of the regular files in directory `path` whose
+/// names end in `suffix`, sorted by byte order; empty when the directory
+/// cannot be read.
+std::vector<std::string> DataFilesIn(const std::string& path,
+                                     std::string_view suffix);
+
+}  // namespace dayvex
+
+#endif  // DAYVEX_PLATFORM_PROGRAM_FILES_H_
