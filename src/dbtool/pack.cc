@@ -111,6 +111,49 @@ std::string Quoted(std::string_view cp437) {
   return "\"" + ShownText(cp437) + "\"";
 }
 
+// Day of the year of a month and day in a common year (1 for 1 January).
+int DayOfYear(int month, int day) {
+  static constexpr int kBefore[] = {0,   31,  59,  90,  120, 151,
+                                    181, 212, 243, 273, 304, 334};
+  return kBefore[std::clamp(month, 1, 12) - 1] + day;
+}
+
+// True when every date from `first` to `last` days of the year (of a
+// common year; a leap year only adds room) lies in one calendar year.
+bool StaysInItsYear(int first, int last) { return first >= 1 && last <= 365; }
+
+// How many dates one record can have in a year. The fixed and weekday
+// rules carry their offset within the year: one. The calendar kinds move
+// the date itself, so a large offset can bring the date of the year before
+// into this one as well: one while every date the rule can give stays in
+// its own year, else two. The lunar calendars' years are shorter than the
+// Gregorian one: two.
+int MostDatesInAYear(const HolidayRecord& r) {
+  switch (r.ruleType) {
+    case kFixedDate:
+    case kWeekdayOfMonth:
+      return 1;
+    case kEasterDate:
+      // Easter Sunday falls from 22 March (day 81) to 25 April (day 115).
+      return StaysInItsYear(81 + r.param1, 115 + r.param1) ? 1 : 2;
+    case kOrthodoxEasterDate:
+      // From 4 April to 8 May in this era, a day later each century the
+      // Julian calendar gains: by 9999 no later than the end of July.
+      return StaysInItsYear(81 + r.param1, 212 + r.param1) ? 1 : 2;
+    case kWeekdayNearDate: {
+      const int base = DayOfYear(r.month, r.day) + r.reserved;
+      return StaysInItsYear(base - 7, base + 7) ? 1 : 2;
+    }
+    case kJulianDate:
+      // Julian years are as long as the Gregorian ones they overlap (a
+      // Gregorian leap year holds the Julian 29 February too): one, whatever
+      // the offset.
+      return 1;
+    default:
+      return 2;
+  }
+}
+
 }  // namespace
 
 bool IsPackCode(std::string_view code) {
@@ -209,10 +252,8 @@ int MostOccurrencesInAYear(const std::vector<HolidayRecord>& table) {
       }
     } else if (type == kDefaultScreen || type <= 0) {
       // Not a holiday, or no rule at all.
-    } else if (type <= 8) {
-      total += 1;
     } else {
-      total += 2;
+      total += MostDatesInAYear(table[i]);
     }
   }
   return total;

@@ -57,10 +57,12 @@ std::vector<std::string> PackDirectories(const std::string& program_dir);
 std::vector<HolidayRecord> PackTable(const Pack& pack);
 
 /// The most occurrences `BuildOccurrences` can make of `table` in any one
-/// year: one a year for the Gregorian, Easter, weekday and Julian rules, two
-/// for the Hebrew, Islamic, Chinese (and any later) rules, whose year is
-/// shorter than the Gregorian one, three for the Friday-the-13th record, one
-/// for each of the fourteen movable-feast columns.
+/// year, a bound that holds for every year: one for each fixed, weekday,
+/// Julian and movable-column record (at most fourteen columns), three for
+/// the Friday-the-13th record, two for the Hebrew, Islamic, Chinese and
+/// later kinds (their years are shorter than the Gregorian one), and for
+/// Easter and weekday-near-a-date records one while their days added keep
+/// every date in its own year, else two.
 int MostOccurrencesInAYear(const std::vector<HolidayRecord>& table);
 
 /// What adding a pack made.
