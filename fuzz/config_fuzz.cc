@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
 #include "config/config.h"
-#include "platform/error.h"
 
 namespace {
 

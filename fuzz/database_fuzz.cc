@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "calendar/date.h"
 #include "calendar/rules.h"
 #include "config/config.h"
@@ -18,7 +19,6 @@
 #include "holidaydb/holiday_db.h"
 #include "listing/report.h"
 #include "listing/sort.h"
-#include "platform/error.h"
 #include "platform/random.h"
 #include "swap/select.h"
 

@@ -8,12 +8,13 @@
 #include <span>
 #include <string>
 
+#include "config/profile.h"
 #include "swap/plan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> file(data, size);
   for (std::string_view code :
-       {dayvex::kAnsiClearScreen, dayvex::kAsciiClearScreen}) {
+       {dayvex::kPcboardClearAnsi, dayvex::kPcboardClearAscii}) {
     const auto text = dayvex::ReplaceFirstLine(file, code);
     const bool has_line =
         std::any_of(file.begin(), std::find(file.begin(), file.end(), 26),

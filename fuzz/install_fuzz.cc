@@ -25,19 +25,19 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "calendar/date.h"
 #include "calendar/rules.h"
 #include "config/config.h"
 #include "fuzz/scratch_dir.h"
 #include "fuzz/sink_console.h"
 #include "holidaydb/holiday_db.h"
-#include "platform/error.h"
 #include "platform/file_system.h"
 #include "platform/random.h"
-#include "platform/zip/zip_test_support.h"
 #include "swap/plan.h"
 #include "swap/select.h"
 #include "testing/faults/fault_file_system.h"
+#include "testing/zip_test_support.h"
 
 namespace {
 

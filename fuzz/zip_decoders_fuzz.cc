@@ -8,10 +8,10 @@
 #include <span>
 #include <string>
 
-#include "platform/zip/implode.h"
-#include "platform/zip/inflate.h"
-#include "platform/zip/reduce.h"
-#include "platform/zip/shrink.h"
+#include "formats/zip/implode.h"
+#include "formats/zip/inflate.h"
+#include "formats/zip/reduce.h"
+#include "formats/zip/shrink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;

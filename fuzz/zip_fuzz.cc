@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "platform/zip/zip_reader.h"
+#include "formats/zip/zip_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> archive(data, size);

@@ -15,6 +15,7 @@ build_packages=(
   cmake g++ make # the build
   zlib1g-dev     # Deflate entries of screen archives
   libansilove-dev # pictures of screens (dayvex-db calendar --html)
+  libicu-dev      # Islamic (Umm al-Qura) and Chinese calendar dates
 )
 test_packages=(
   libgtest-dev libgmock-dev # unit and end-to-end tests

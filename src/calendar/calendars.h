@@ -26,6 +26,20 @@ std::chrono::sys_days JulianMonthStart(int year, int month);
 std::optional<std::chrono::sys_days> HebrewMonthStart(int hebrew_year,
                                                       int month);
 
+/// Years for which `SeasonDay` has dates: those of Meeus's polynomials.
+inline constexpr int kFirstSeasonYear = 1000;
+inline constexpr int kLastSeasonYear = 3000;
+
+/// The day, in the time zone `zone_minutes` east of UTC, on which the sun
+/// reaches the equinox or solstice of `month` of `year`: 3 the March
+/// equinox, 6 the June solstice, 9 the September equinox, 12 the December
+/// solstice. By Meeus, "Astronomical Algorithms" (2nd ed.), chapter 27 (the
+/// instant to within a minute), less Delta T by the polynomials of Espenak
+/// and Meeus. Nothing for another month or a year outside
+/// kFirstSeasonYear..kLastSeasonYear.
+std::optional<std::chrono::sys_days> SeasonDay(int year, int month,
+                                               int zone_minutes);
+
 }  // namespace dayvex
 
 #endif  // DAYVEX_CALENDAR_CALENDARS_H_

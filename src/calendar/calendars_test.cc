@@ -167,6 +167,34 @@ TEST(CalendarsTest, EasterMatchesGaussFormula) {
   EXPECT_EQ(OrthodoxEaster(2027), Day(2027, 5, 2));
 }
 
+// Japan's Vernal and Autumnal Equinox Days (the equinox in Japan Standard
+// Time, UTC+9) of 2000..2030 as the National Astronomical Observatory of
+// Japan publishes them; the same 62 dates as date-holidays computes them
+// with VSOP87 (which agrees with `SeasonDay` on every equinox day of Japan
+// from 1948 to 2200, and on every instant of 1900..2200 to 1.5 minutes).
+TEST(CalendarsTest, EquinoxDaysOfJapan) {
+  constexpr int kMarch[] = {20, 20, 21, 21, 20, 20, 21, 21, 20, 20, 21,
+                            21, 20, 20, 21, 21, 20, 20, 21, 21, 20, 20,
+                            21, 21, 20, 20, 20, 21, 20, 20, 20};
+  constexpr int kSeptember[] = {23, 23, 23, 23, 23, 23, 23, 23, 23, 23, 23,
+                                23, 22, 23, 23, 23, 22, 23, 23, 23, 22, 23,
+                                23, 23, 22, 23, 23, 23, 22, 23, 23};
+  for (int y = 2000; y <= 2030; ++y) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(SeasonDay(y, 3, 540), Day(y, 3, kMarch[y - 2000]));
+    EXPECT_EQ(SeasonDay(y, 9, 540), Day(y, 9, kSeptember[y - 2000]));
+  }
+  // The June solstice of 2024, 20:51 UT, is 21 June in Tokyo; the December
+  // one, 09:20 UT, is 21 December from UTC-9 to UTC+14.
+  EXPECT_EQ(SeasonDay(2024, 6, 0), Day(2024, 6, 20));
+  EXPECT_EQ(SeasonDay(2024, 6, 540), Day(2024, 6, 21));
+  EXPECT_EQ(SeasonDay(2024, 12, -540), Day(2024, 12, 21));
+  EXPECT_EQ(SeasonDay(2024, 12, 840), Day(2024, 12, 21));
+  EXPECT_EQ(SeasonDay(2024, 12, -600), Day(2024, 12, 20));
+  EXPECT_FALSE(SeasonDay(2024, 4, 0));
+  EXPECT_FALSE(SeasonDay(3001, 3, 0));
+}
+
 // Published dates of the two calendars taken from ICU.
 struct Published {
   int year, month, day;

@@ -5,6 +5,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 namespace dayvex {
@@ -144,6 +145,12 @@ void CarryForward(HolidayOccurrence& o, int today_year) {
 int16_t ClampToInt16(long long value) {
   return static_cast<int16_t>(
       std::clamp<long long>(value, INT16_MIN, INT16_MAX));
+}
+
+std::string IsoDate(int year, int month, int day) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+  return text;
 }
 
 }  // namespace dayvex

@@ -75,6 +75,12 @@ void CarryForward(int& month, int& day, int today_year);
 /// `value` limited to the int16 range, for storing computed dates.
 int16_t ClampToInt16(long long value);
 
+/// A date as both programs print it: "2027-12-25".
+std::string IsoDate(int year, int month, int day);
+inline std::string IsoDate(const Today& today) {
+  return IsoDate(today.year, today.month, today.day);
+}
+
 }  // namespace dayvex
 
 #endif  // DAYVEX_CALENDAR_DATE_H_

@@ -158,6 +158,8 @@ std::optional<sys_days> Instance(const HolidayRecord& record, int k,
       if (!start) return std::nullopt;
       return *start + into_month;
     }
+    case kSeasonDate:
+      return SeasonDay(k, month, record.param2);
     case kIslamicDate:
     case kChineseDate: {
       const LunarKind kind = record.ruleType == kIslamicDate
@@ -272,6 +274,18 @@ std::optional<std::string> CalendarRuleFault(const HolidayRecord& record) {
       first(range(record.day, "day", 1, 30));
       first(
           range(record.param2, "param2 (1 for the leap month, else 0)", 0, 1));
+      first(unused(record.reserved, "reserved"));
+      break;
+    case kSeasonDate:
+      if (record.month != 3 && record.month != 6 && record.month != 9 &&
+          record.month != 12) {
+        first("month is " + std::to_string(record.month) +
+              "; it must be 3 (March equinox), 6 (June solstice), 9 "
+              "(September equinox) or 12 (December solstice)");
+      }
+      first(unused(record.day, "day"));
+      first(range(record.param2, "param2 (the time zone, minutes east of UTC)",
+                  -720, 840));
       first(unused(record.reserved, "reserved"));
       break;
   }

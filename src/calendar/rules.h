@@ -37,13 +37,18 @@ class LunarCalendars;
 /// Words a kind does not use must be 0. Such a record gets no date.
 std::optional<std::string> CalendarRuleFault(const HolidayRecord& record);
 
+/// The most dates a record of kinds 5 and up has in one year: its
+/// instances lie at least 330 days apart (Easter moves by 35 days at most,
+/// a lunar year has 353 days at least), so two fit in a year, three never.
+inline constexpr int kMaxCalendarRuleDates = 2;
+
 /// The dates of one record of rule kinds 5 and up in Gregorian `year`.
 struct CalendarDates {
   std::vector<MonthDay> dates;    // in date order; none, one or two
   bool calendar_missing = false;  // ICU could not be loaded
 };
 
-/// Every date in `year` (1583..9999) of a record of kinds 5..11: the date
+/// Every date in `year` (1583..9999) of a record of kinds 5..12: the date
 /// of each instance of its rule (Easter of a year, 1 Shawwal of a Hegira
 /// year ...) plus the days added, that falls in `year`. A day 30 (31) past
 /// the end of its month is the day after the month's last day, as the
@@ -64,7 +69,7 @@ CalendarDates CalendarRuleDates(const HolidayRecord& record, int year);
 /// with month outside 1..12, weekday outside 1..7 or ordinal outside 1..5
 /// gives no occurrence, and fixed dates follow the carry arithmetic
 /// whatever their values (stored dates clamped to int16). Ends with
-/// `FillMovableDates`. Records of kinds 5..11 take `CalendarRuleDates`, one
+/// `FillMovableDates`. Records of kinds 5..12 take `CalendarRuleDates`, one
 /// occurrence per date in date order, in their record's place. Throws
 /// nothing.
 ///

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calendar/date.h"
+#include "calendar/lunar.h"
 #include "calendar/movable.h"
 
 namespace dayvex {
@@ -486,6 +487,11 @@ TEST(CalendarRulesTest, HolidaysOfTheNewKindsIn2027) {
       {Kind(kChineseDate, 8, 15, 0), {{9, 15}}, "Mid-Autumn Festival"},
       {Kind(kChineseDate, 5, 5, 0), {{6, 9}}, "Dragon Boat Festival"},
       {Kind(kChineseDate, 2, 1, 0, 1), {}, "4664 has no leap 2nd month"},
+      {Kind(kSeasonDate, 3, 0, 0, 540), {{3, 21}}, "Vernal Equinox Day"},
+      {Kind(kSeasonDate, 9, 0, 0, 540), {{9, 23}}, "Autumnal Equinox Day"},
+      {Kind(kSeasonDate, 6, 0, 1, 120),
+       {{6, 22}},
+       "the day after the June solstice in UTC+2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -542,6 +548,32 @@ TEST(CalendarRulesTest, DatesThatFallTwiceOrCrossTheYear) {
   }
 }
 
+// The bound a database's capacity is judged by: no record of these kinds
+// has more than two dates in any year, whatever its days added.
+TEST(CalendarRulesTest, NeverMoreThanTwoDatesAYear) {
+  const HolidayRecord records[] = {
+      Kind(kEasterDate, 0, 0, 0),         Kind(kOrthodoxEasterDate, 0, 0, 0),
+      Kind(kWeekdayNearDate, 1, 1, 1, 3), Kind(kJulianDate, 1, 1, 0),
+      Kind(kHebrewDate, 7, 1, 0),         Kind(kIslamicDate, 1, 1, 0),
+      Kind(kChineseDate, 1, 1, 0),        Kind(kSeasonDate, 3, 0, 0, 0),
+  };
+  LunarCalendars lunar;
+  for (HolidayRecord r : records) {
+    for (int16_t added : {0, 100, 250, -200, 400}) {
+      if (r.ruleType == kWeekdayNearDate) {
+        r.reserved = added;
+      } else {
+        r.param1 = added;
+      }
+      for (int year = 1990; year <= 2060; ++year) {
+        ASSERT_LE(CalendarRuleDates(r, year, lunar).dates.size(),
+                  static_cast<std::size_t>(kMaxCalendarRuleDates))
+            << r.ruleType << " " << added << " " << year;
+      }
+    }
+  }
+}
+
 TEST(CalendarRulesTest, FaultyRecordsGetNoDateAndKeepTheirPlace) {
   const HolidayRecord faulty[] = {
       Kind(kEasterDate, 4, 0, 1),           // month not 0
@@ -553,6 +585,8 @@ TEST(CalendarRulesTest, FaultyRecordsGetNoDateAndKeepTheirPlace) {
       Kind(kHebrewDate, 14, 1, 0),          // month 14
       Kind(kIslamicDate, 9, 31, 0),         // day 31
       Kind(kChineseDate, 1, 1, 0, 2),       // leap flag 2
+      Kind(kSeasonDate, 4, 0, 0, 540),      // no equinox in April
+      Kind(kSeasonDate, 3, 0, 0, 900),      // UTC+15
   };
   for (const HolidayRecord& r : faulty) {
     EXPECT_TRUE(CalendarRuleFault(r));

@@ -8,8 +8,8 @@
 #include <limits>
 #include <memory>
 
+#include "base/error.h"
 #include "platform/dos_name.h"
-#include "platform/error.h"
 #include "platform/text.h"
 
 namespace dayvex {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/error.h"
+#include "base/error.h"
 #include "testing/test_support.h"
 
 namespace dayvex {
@@ -263,6 +263,9 @@ class EditingFileSystem final : public FileSystem {
   void Remove(std::string_view n) override { inner_.Remove(n); }
   int RemoveStaleTemporaries(std::string_view d, int64_t b) override {
     return inner_.RemoveStaleTemporaries(d, b);
+  }
+  std::unique_ptr<FileLock> Lock(std::string_view n, int wait) override {
+    return inner_.Lock(n, wait);
   }
 
  private:

@@ -33,8 +33,8 @@ constexpr std::array<PackageEntry, 7> kPackages = {{
      kReplace, kStrip, true},
     // @CLS@ clears in every display file; the Wildcat colour code @0F@
     // shows as text unless that dialect is on. SAUCE gives the width.
-    {BoardPackage::kSynchronet, "synchronet", "@CLS@", "@CLS@", kInsert, kKeep,
-     true},
+    {BoardPackage::kSynchronet, "synchronet", kClearScreenCode,
+     kClearScreenCode, kInsert, kKeep, true},
     // Mystic's clear code is not confirmed from its documentation, so no
     // code is written that it might show as text (CLEARANSI=|CL sets it).
     {BoardPackage::kMystic, "mystic", "", "", kInsert, kKeep, true},
@@ -50,13 +50,23 @@ constexpr std::array<PackageEntry, 7> kPackages = {{
     {BoardPackage::kNone, "none", "", "", kInsert, kKeep, true},
 }};
 
+// The BBS= names in the table's order: "pcboard, synchronet, ...".
+std::string PackageNameList() {
+  std::string list;
+  for (const PackageEntry& e : kPackages) {
+    if (!list.empty()) list += ", ";
+    list += e.name;
+  }
+  return list;
+}
+
 }  // namespace
 
 std::string_view PackageName(BoardPackage package) {
   for (const PackageEntry& e : kPackages) {
     if (e.package == package) return e.name;
   }
-  return "pcboard";
+  return kPackages.front().name;
 }
 
 std::optional<BoardPackage> PackageNamed(std::string_view value) {
@@ -163,9 +173,9 @@ BoardProfile ParseBoardProfile(const std::vector<std::string>& lines,
       profile = DefaultProfile(*package);
     } else {
       unknown = *package_value;
-      warnings.push_back("BBS=" + *package_value +
-                         " is not one of pcboard, synchronet, mystic, enigma, "
-                         "wwiv, talisman, none: installed as pcboard");
+      warnings.push_back("BBS=" + *package_value + " is not one of " +
+                         PackageNameList() + ": installed as " +
+                         std::string(PackageName(BoardPackage::kPcboard)));
     }
   }
   for (std::size_t i = 0; i < overrides.size(); ++i) {
@@ -222,7 +232,8 @@ BoardProfile ParseBoardProfile(const std::vector<std::string>& lines,
 
 std::string UnknownPackageWarning(const BoardProfile& profile) {
   return "dayvex: DAYVEX.INI: BBS=" + profile.unknown_package.value_or("") +
-         " is not a board package dayvex knows; installing as BBS=pcboard";
+         " is not a board package dayvex knows; installing as BBS=" +
+         std::string(PackageName(BoardPackage::kPcboard));
 }
 
 }  // namespace dayvex

@@ -42,8 +42,14 @@ enum class BoardPackage {
   kNone,  // the art is copied as it is
 };
 
-/// The clear-screen lines of the default (PCBoard) profile.
-inline constexpr std::string_view kPcboardClearAnsi = "@CLS@";
+/// The PCBoard @-codes of display files that the profiles write: clear the
+/// screen, and white on black (Wildcat's colour code).
+inline constexpr std::string_view kClearScreenCode = "@CLS@";
+inline constexpr std::string_view kWhiteOnBlackCode = "@0F@";
+
+/// The clear-screen lines of the default (PCBoard) profile, which replace a
+/// display file's first line.
+inline constexpr std::string_view kPcboardClearAnsi = kClearScreenCode;
 inline constexpr std::string_view kPcboardClearAscii = "@0F@@CLS@@0F@";
 
 struct BoardProfile {

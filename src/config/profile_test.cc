@@ -10,6 +10,7 @@ namespace dayvex {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::Eq;
 using ::testing::HasSubstr;
 
 TEST(ProfileTest, AbsentKeysGiveTheDesignedDefault) {
@@ -67,7 +68,8 @@ TEST(ProfileTest, UnknownKeysAndValuesAreWarnings) {
       ElementsAre(HasSubstr("line 16: unknown key COLOR="),
                   HasSubstr("line 17: LAST= is read only in the first 13"),
                   HasSubstr("line 19: not a key line"),
-                  HasSubstr("BBS=renegade is not one of"),
+                  Eq("BBS=renegade is not one of pcboard, synchronet, mystic, "
+                     "enigma, wwiv, talisman, none: installed as pcboard"),
                   HasSubstr("line 15: SAUCE=maybe is not strip or keep"),
                   HasSubstr("line 18: CLEARASCII=: \\q is not an escape")));
 }

@@ -5,8 +5,8 @@
 #include <array>
 #include <optional>
 
+#include "base/byte_stream.h"
 #include "dbtool/describe.h"
-#include "platform/byte_stream.h"
 #include "platform/terminal.h"
 #include "swap/display_rewrite.h"
 

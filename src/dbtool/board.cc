@@ -1,10 +1,10 @@
 // Looking at a board directory without changing it.
 #include "dbtool/board.h"
 
+#include "base/error.h"
 #include "holidaydb/holiday_db.h"
 #include "holidaydb/record.h"
 #include "platform/dos_name.h"
-#include "platform/error.h"
 
 namespace dayvex {
 namespace {

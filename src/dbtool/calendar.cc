@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <map>
 
+#include "base/error.h"
 #include "dbtool/describe.h"
-#include "driver/error_trap.h"
+#include "formats/cp437.h"
 #include "platform/dos_name.h"
-#include "platform/error.h"
 #include "platform/random.h"
 #include "swap/select.h"
 
@@ -208,12 +208,6 @@ int WeekdayFromSunday(int year, int month, int day) {
           sys_days(std::chrono::year(year) / static_cast<int>(month) /
                    static_cast<int>(day)))
           .c_encoding());
-}
-
-std::string IsoDate(int year, int month, int day) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
-  return text;
 }
 
 DayChoice ScreensOfDay(const Today& today, const YearTables& tables,

@@ -106,9 +106,6 @@ std::string DefaultDaysText(const CalendarPlan& plan);
 /// The lines as plain text, CP437 shown as UTF-8, no escape sequences.
 std::string PlainText(const std::vector<StyledLine>& lines);
 
-/// "2027-12-25".
-std::string IsoDate(int year, int month, int day);
-
 /// The days of a month and the weekday of a date (0 Sunday to 6 Saturday)
 /// in the proleptic Gregorian calendar of std::chrono, for every year the
 /// grid can show.

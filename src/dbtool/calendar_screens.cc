@@ -1,9 +1,10 @@
 // Drawing a board's screens as installed.
 #include "dbtool/calendar_screens.h"
 
-#include "platform/art_render.h"
+#include "base/error.h"
+#include "config/profile.h"
+#include "formats/art_render.h"
 #include "platform/dos_name.h"
-#include "platform/error.h"
 #include "swap/display_rewrite.h"
 #include "swap/plan.h"
 
@@ -48,8 +49,8 @@ std::optional<std::vector<uint8_t>> InstalledScreenBytes(
 std::vector<uint8_t> ShownScreenBytes(std::span<const uint8_t> installed,
                                       std::span<const uint8_t> source) {
   std::string text(installed.begin(), installed.end());
-  text = Replaced(std::move(text), kAnsiClearScreen, "\x1b[2J");
-  text = Replaced(std::move(text), "@0F@", "\x1b[0;1;37m");
+  text = Replaced(std::move(text), kClearScreenCode, "\x1b[2J");
+  text = Replaced(std::move(text), kWhiteOnBlackCode, "\x1b[0;1;37m");
   std::vector<uint8_t> shown(text.begin(), text.end());
   if (std::optional<SauceInfo> sauce = ReadSauce(source)) {
     shown.push_back(26);

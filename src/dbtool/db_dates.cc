@@ -2,7 +2,6 @@
 #include "dbtool/db_dates.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "calendar/date.h"
 #include "calendar/rules.h"
@@ -48,9 +47,7 @@ std::string FormatDates(const std::vector<HolidayOccurrence>& dated, int year) {
   for (const HolidayOccurrence& o : dated) {
     std::string when;
     if (IsRealDate(o, year)) {
-      char date[32];
-      std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, o.month, o.day);
-      when = PadRight(date, 12) +
+      when = PadRight(IsoDate(year, o.month, o.day), 12) +
              PadRight(WeekdayName(WeekdayOf(year, o.month, o.day)), 11);
     } else {
       when = PadRight("no date", 23);

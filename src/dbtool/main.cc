@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "config/config.h"
 #include "dbtool/board.h"
 #include "dbtool/calendar.h"
@@ -28,11 +29,9 @@
 #include "dbtool/ics.h"
 #include "dbtool/pack_command.h"
 #include "dbtool/preview.h"
-#include "driver/error_trap.h"
 #include "holidaydb/holiday_db.h"
 #include "platform/clock.h"
 #include "platform/dos_name.h"
-#include "platform/error.h"
 #include "platform/file_system.h"
 #include "platform/std_fds.h"
 #include "platform/terminal.h"
@@ -320,7 +319,7 @@ int Check(FileSystem& files, const std::vector<std::string>& args) {
   std::vector<uint8_t> data = ReadInput(files, args[0]);
   CheckReport report;
   if (args.size() < 2) {
-    report = CheckDatabase(data, nullptr, args[0]);
+    report = CheckDatabase(data, nullptr, args[0], "DAYVEX.INI", LocalToday());
   } else {
     const std::string& ini = args[1];
     BoardFiles board(files, DirectoryOf(ini));
@@ -341,7 +340,7 @@ int Check(FileSystem& files, const std::vector<std::string>& args) {
       problem = SettingsProblem(ini, e.number(), e.detail());
     }
     if (problem) {
-      report = CheckDatabase(data, nullptr, args[0], ini);
+      report = CheckDatabase(data, nullptr, args[0], ini, LocalToday());
       report.board_findings.push_back(*problem);
     } else {
       const Settings& s = facts.settings;
@@ -376,7 +375,7 @@ int Check(FileSystem& files, const std::vector<std::string>& args) {
       facts.has_entry = [&](std::string_view name) {
         return board.HasEntry(name);
       };
-      report = CheckDatabase(data, &facts, args[0], ini);
+      report = CheckDatabase(data, &facts, args[0], ini, LocalToday());
       // The installation's own refusals of these settings.
       for (const Error& e : BoardSettingsProblems(s, board_files, {})) {
         std::string text = "dayvex stops every installation run with error " +

@@ -1,14 +1,11 @@
 // Predicting an installation run.
 #include "dbtool/preview.h"
 
-#include <cstdio>
-
+#include "base/error.h"
 #include "calendar/date.h"
 #include "calendar/rules.h"
 #include "dbtool/describe.h"
-#include "driver/error_trap.h"
 #include "platform/dos_name.h"
-#include "platform/error.h"
 #include "platform/random.h"
 #include "platform/terminal.h"
 #include "swap/plan.h"
@@ -38,9 +35,7 @@ PreviewResult PreviewDate(FileSystem& files, const Settings& settings,
   std::string& out = result.text;
   const Today today = MakeToday(year, month, day);
   const YearTables tables = BuildOccurrences(table, today.year);
-  char date[32];
-  std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, month, day);
-  out += "Preview of " + std::string(date) + " (" + today.name +
+  out += "Preview of " + IsoDate(year, month, day) + " (" + today.name +
          "); nothing is changed.\n";
 
   for (const HolidayOccurrence& o : tables.occurrences) {

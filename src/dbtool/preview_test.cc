@@ -4,11 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/error.h"
 #include "holidaydb/holiday_db.h"
-#include "platform/error.h"
-#include "platform/zip/zip_test_support.h"
 #include "swap/plan.h"
 #include "testing/test_support.h"
+#include "testing/zip_test_support.h"
 
 namespace dayvex {
 namespace {

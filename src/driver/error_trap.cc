@@ -7,35 +7,6 @@
 
 namespace dayvex {
 
-std::string MessageLine(ErrorCode code, const std::string& detail) {
-  switch (code) {
-    case ErrorCode::kConfigMissing:
-      return "DayVex.ini does not exist.";
-    case ErrorCode::kDatabaseMissing:
-      return "DayVex.dat does not exist.";
-    case ErrorCode::kSourceScreenMissing:
-      return "Your source file " + detail + " does not exist.";
-    case ErrorCode::kNothingCopied:
-      return "Error, nothing was copied.";
-    case ErrorCode::kBoardBusy:
-      return "Another run of dayvex is busy with this board.  Aborted!";
-    case ErrorCode::kSequenceInvalid:
-      return "SEQUENCE must be 0, 1 or 2.";
-    case ErrorCode::kNoTargetName:
-      return "You must specify at least one target file!";
-    case ErrorCode::kArchiveMissing:
-      return "Archive file does not exist.  Aborted!";
-    case ErrorCode::kTargetFilesMissing:
-      return "Could not find target files.";
-    case ErrorCode::kPathKeyMissing:
-      return "DayVex.ini needs a " + detail + " line with a directory.";
-    case ErrorCode::kDisplayFileUnsafe:
-      return "The display file " + detail + " is not allowed.";
-    default:
-      return {};
-  }
-}
-
 std::string ErrorTrapText(const Error& error) {
   std::string text;
   std::string message = MessageLine(error.code(), error.detail());

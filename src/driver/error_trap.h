@@ -4,14 +4,9 @@
 
 #include <string>
 
-#include "platform/error.h"
+#include "base/error.h"
 
 namespace dayvex {
-
-/// The message line of one of the program's own errors, or an empty text when
-/// the number has none (every service error). kSourceScreenMissing names
-/// `detail`, the screen file field exactly as stored.
-std::string MessageLine(ErrorCode code, const std::string& detail);
 
 /// The trap's text for an error, each line ending in a line feed: for a
 /// service error a diagnostic line "dayvex: PATH: reason" first, then the

@@ -2,11 +2,11 @@
 #include "driver/run.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "calendar/date.h"
 #include "calendar/rules.h"
 #include "config/config.h"
@@ -15,7 +15,6 @@
 #include "holidaydb/holiday_db.h"
 #include "listing/report.h"
 #include "platform/dos_name.h"
-#include "platform/error.h"
 #include "platform/run_lock.h"
 #include "swap/plan.h"
 #include "swap/select.h"
@@ -52,18 +51,10 @@ void RemoveStaleTemporaries(FileSystem& files, const Settings& settings,
   }
 }
 
-// "2026-12-25".
-std::string DateText(const Today& today) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", today.year, today.month,
-                today.day);
-  return text;
-}
-
 }  // namespace
 
 std::string InstallLogLine(const RunState& state, const InstallPlan& plan) {
-  std::string line = "dayvex: installed " + DateText(state.today) + ":";
+  std::string line = "dayvex: installed " + IsoDate(state.today) + ":";
   for (int t = 0; t < state.settings.TargetCount; ++t) {
     line += std::string(t ? ";" : "") + " " +
             state.settings.TargetNames[static_cast<std::size_t>(t)] + " ";
@@ -151,7 +142,7 @@ void RunProgram(RunMode mode, Platform& platform) {
     InstallPlan plan = PlanCheckedInstallation(
         state.settings, state.selection.screens, platform.files);
     platform.console.Print("dayvex --dry-run: the installation of " +
-                           DateText(state.today) + " (" + state.today.name +
+                           IsoDate(state.today) + " (" + state.today.name +
                            "); nothing is changed.");
     platform.console.NewLine();
     if (state.selection.last) {

@@ -12,27 +12,11 @@
 #include "calendar/rules.h"
 #include "config/config.h"
 #include "holidaydb/record.h"
-#include "platform/clock.h"
-#include "platform/file_system.h"
-#include "platform/printer.h"
+#include "platform/platform.h"
 #include "platform/random.h"
-#include "platform/speaker.h"
-#include "platform/terminal.h"
 #include "swap/select.h"
 
 namespace dayvex {
-
-/// The services a run uses; built by main, faked by tests.
-struct Platform {
-  FileSystem& files;
-  Console& console;
-  Speaker& speaker;
-  std::function<CivilDate()> today = LocalToday;
-  std::function<uint32_t()> seed = TimeOfDaySeed;
-  std::function<std::unique_ptr<Printer>()> open_printer = OpenSystemPrinter;
-  /// A warning line for the log (standard error); the run goes on.
-  std::function<void(const std::string&)> warn = [](const std::string&) {};
-};
 
 struct RunState {
   explicit RunState(Platform& p) : platform(p) {}

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/error.h"
+#include "base/error.h"
 
 namespace dayvex {
 

@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "base/byte_stream.h"
 #include "holidaydb/record.h"
-#include "platform/byte_stream.h"
 #include "platform/file_system.h"
 
 namespace dayvex {

@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/error.h"
+#include "base/error.h"
+#include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 
 namespace dayvex {
@@ -97,8 +98,7 @@ TEST(HolidayDbTest, PartialRecordIsPaddedWithZeros) {
 }
 
 TEST(HolidayDbTest, LoadFromDisk) {
-  testing::ScopedTempDir dir(/*enter=*/true);
-  PosixFileSystem files;
+  testing::MemoryFileSystem files;
   auto number = [&] {
     try {
       LoadHolidayDatabase(files);
@@ -108,19 +108,19 @@ TEST(HolidayDbTest, LoadFromDisk) {
     return 0;
   };
   EXPECT_EQ(254, number());
-  testing::WriteFile("dayvex.dat", "");
+  files.AddFile("dayvex.dat", "");
   EXPECT_EQ(254, number());
-  EXPECT_TRUE(std::filesystem::exists("dayvex.dat"))
+  EXPECT_EQ("", files.Content("dayvex.dat"))
       << "an empty file counts as missing and is left for its writer";
-  std::filesystem::remove("dayvex.dat");
-  testing::WriteFile("DayVex.Dat", DatabaseBytes({MakeRecord("A", "A", 4)}));
+  files.Remove("dayvex.dat");
+  files.AddFile("DayVex.Dat", DatabaseBytes({MakeRecord("A", "A", 4)}));
   EXPECT_EQ(0, number());
   // Random bytes never crash: the table holds at most 32767 records.
   std::string noise(300000, '\0');
   for (std::size_t i = 0; i < noise.size(); ++i) {
     noise[i] = static_cast<char>((i * 2654435761u) >> 13);
   }
-  testing::WriteFile("DayVex.Dat", noise);
+  files.AddFile("DayVex.Dat", noise);
   EXPECT_LE(LoadHolidayDatabase(files).size(), 32767u);
 }
 

@@ -32,6 +32,8 @@ enum RuleType : int16_t {
   kHebrewDate = 9,          // month from Nisan (1..13), day
   kIslamicDate = 10,        // Umm al-Qura month 1..12, day
   kChineseDate = 11,        // month 1..12, day; param2 1: the leap month
+  kSeasonDate = 12,         // month 3, 6, 9, 12: that equinox or solstice;
+                            // day 0; param2: time zone, minutes east of UTC
 };
 
 /// `param2` of a `kWeekdayNearDate` record: where the weekday lies from
@@ -46,7 +48,7 @@ enum Relation : int16_t {
 /// True for the rule kinds 5 and up, whose records may fall twice in a year
 /// and whose offsets never carry (see `BuildOccurrences`).
 inline constexpr bool IsCalendarRule(int rule_type) {
-  return rule_type >= kEasterDate && rule_type <= kChineseDate;
+  return rule_type >= kEasterDate && rule_type <= kSeasonDate;
 }
 
 /// Record numbers (counted from 1) whose movable rule type means a built-in

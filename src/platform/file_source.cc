@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <limits>
 
-#include "platform/error.h"
+#include "base/error.h"
 
 namespace dayvex {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "platform/byte_stream.h"
+#include "base/byte_stream.h"
 
 namespace dayvex {
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/error.h"
+#include "base/error.h"
 #include "testing/test_support.h"
 
 namespace dayvex {

@@ -13,8 +13,8 @@
 #include <functional>
 #include <memory>
 
+#include "base/error.h"
 #include "platform/dos_name.h"
-#include "platform/error.h"
 #include "platform/file_source.h"
 #include "platform/file_system.h"
 
@@ -58,19 +58,6 @@ struct DirDeleter {
   void operator()(DIR* d) const { closedir(d); }
 };
 using DirCloser = std::unique_ptr<DIR, DirDeleter>;
-
-std::string ParentOf(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string Join(const std::string& dir, const std::string& name) {
-  if (dir.empty() || dir == ".") return name;
-  if (dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
 
 }  // namespace
 
@@ -152,7 +139,7 @@ void PosixFileSystem::ForgetListingOf(const std::string& path) {
   // Within one tick of the clock a change may leave the modification time
   // as it was, so a directory this program changes is read again. It is
   // found by its identity: the same directory may be known under two names.
-  const std::string parent = ParentOf(path);
+  const std::string parent = ParentPath(path);
   uint64_t device = 0, inode = 0;
   if (auto known = listings_.find(parent); known != listings_.end()) {
     device = known->second.device;
@@ -188,7 +175,7 @@ std::string PosixFileSystem::MatchInDirectory(const std::string& dir,
                           known->second.names.end(), name);
   if (!known_without_it) {
     struct stat st;
-    if (lstat(Join(dir, name).c_str(), &st) == 0) return name;
+    if (lstat(JoinPath(dir, name).c_str(), &st) == 0) return name;
   }
   const Listing* listing = ListingOf(where);
   if (listing == nullptr) return {};
@@ -204,16 +191,7 @@ std::string PosixFileSystem::MatchInDirectory(const std::string& dir,
 }
 
 std::string PosixFileSystem::Resolve(std::string_view dos_name) const {
-  if (std::size_t nul = dos_name.find('\0'); nul != std::string_view::npos) {
-    throw Error(ErrorCode::kBadFileName,
-                std::string(dos_name.substr(0, nul)) +
-                    "<NUL>: bad file name (it holds a NUL byte)");
-  }
-  if (dos_name.size() >= PATH_MAX) {
-    throw Error(ErrorCode::kBadFileName,
-                std::string(dos_name.substr(0, 60)) +
-                    "...: bad file name (longer than the system allows)");
-  }
+  CheckDosName(dos_name);
   // Trailing blanks never change what a name means (the database pads its
   // screen names with them): the cache holds each name once.
   const std::string_view key = StripTrailingBlanks(dos_name);
@@ -226,54 +204,25 @@ std::string PosixFileSystem::Resolve(std::string_view dos_name) const {
     }
     resolved_.erase(hit);
   }
-  DosPath parts = SplitDosPath(dos_name);
-  std::string path;
-  if (parts.drive != 0) {
-    auto it = settings_.drives.find(parts.drive);
-    if (it == settings_.drives.end()) {
-      throw Error(ErrorCode::kPathNotFound,
-                  std::string(StripTrailingBlanks(dos_name)) + ": drive " +
-                      parts.drive + ": is not mapped; set DAYVEX_DRIVE_" +
-                      parts.drive + " to its directory");
-    }
-    path = it->second;
-  } else if (parts.absolute) {
-    path = "/";
-  } else if (!settings_.base_dir.empty() && settings_.base_dir != ".") {
-    path = settings_.base_dir;
-  }
-  bool exists_so_far = true;
-  std::size_t missing = 0;  // components that do not exist
-  std::string parent;
   int64_t parent_mtime_ns = -1;  // as read before the last look-up
-  for (const std::string& component : parts.components) {
-    parent = path.empty() ? "." : path;
-    std::string name = component;
-    if (exists_so_far && component != "." && component != "..") {
-      parent_mtime_ns = -1;
-      std::string match = MatchInDirectory(path.empty() ? "." : path, component,
-                                           &parent_mtime_ns);
-      if (match.empty()) {
-        exists_so_far = false;
-      } else {
-        name = match;
-      }
-    }
-    if (!exists_so_far) ++missing;
-    if (!exists_so_far && !settings_.keep_name_case) name = ToLowerAscii(name);
-    path = Join(path, name);
-  }
-  if (path.empty()) path = ".";
-  if (exists_so_far) {
+  DosNameResolution name = ResolveDosName(
+      dos_name, settings_,
+      [&](const std::string& dir, const std::string& component) {
+        parent_mtime_ns = -1;
+        return MatchInDirectory(dir, component, &parent_mtime_ns);
+      });
+  const std::string& path = name.path;
+  if (name.missing == 0) {
     resolved_.insert_or_assign(std::string(key), Resolved{path, true, {}, 0});
-  } else if (missing == 1) {
+  } else if (name.missing == 1) {
     struct stat st;
-    if (parent_mtime_ns == -1 && stat(parent.c_str(), &st) == 0) {
+    if (parent_mtime_ns == -1 && stat(name.parent.c_str(), &st) == 0) {
       parent_mtime_ns = MtimeNs(st);
     }
     if (parent_mtime_ns != -1) {
       resolved_.insert_or_assign(
-          std::string(key), Resolved{path, false, parent, parent_mtime_ns});
+          std::string(key),
+          Resolved{path, false, name.parent, parent_mtime_ns});
     }
   }
   return path;
@@ -321,7 +270,7 @@ FileInfo PosixFileSystem::Stat(std::string_view dos_name) {
   if (stat(path.c_str(), &st) != 0) {
     int err = errno;
     if (err != ENOENT) ThrowSystemError(err, path);
-    std::string parent = ParentOf(path);
+    std::string parent = ParentPath(path);
     struct stat dir_st;
     if (stat(parent.c_str(), &dir_st) != 0) {
       throw Error(ErrorCode::kPathNotFound,
@@ -412,7 +361,7 @@ std::string FollowLinks(std::string path) {
     if (target[0] == '/') {
       path = target;
     } else {
-      path = Join(ParentOf(path), target);
+      path = JoinPath(ParentPath(path), target);
     }
   }
   return path;
@@ -515,7 +464,7 @@ std::unique_ptr<FileReplacement> PosixFileSystem::BeginReplace(
   struct stat old_st;
   const struct stat* old = ExistingRegular(path, old_st, follow_link);
   std::string temp =
-      Join(ParentOf(path), std::string(kTemporaryPrefix) + "XXXXXX");
+      JoinPath(ParentPath(path), std::string(kTemporaryPrefix) + "XXXXXX");
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) ThrowSystemError(errno, "cannot replace " + path);
   auto out = std::make_unique<PosixReplacement>(
@@ -565,16 +514,8 @@ int PosixFileSystem::RemoveStaleTemporaries(std::string_view dos_dir,
   const std::string prefix = kTemporaryPrefix;
   int removed = 0;
   for (const std::string& name : names) {
-    if (name.size() != prefix.size() + 6 ||
-        name.compare(0, prefix.size(), prefix) != 0 ||
-        !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
-                     name.end(), [](char c) {
-                       return (c >= '0' && c <= '9') ||
-                              (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-                     })) {
-      continue;
-    }
-    std::string path = Join(dir, name);
+    if (!IsTemporaryName(name)) continue;
+    std::string path = JoinPath(dir, name);
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
         st.st_uid != geteuid() || st.st_mtime >= before) {
@@ -582,7 +523,7 @@ int PosixFileSystem::RemoveStaleTemporaries(std::string_view dos_dir,
     }
     if (unlink(path.c_str()) == 0) ++removed;
   }
-  if (removed > 0) ForgetListingOf(Join(dir, prefix));
+  if (removed > 0) ForgetListingOf(JoinPath(dir, prefix));
   return removed;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -14,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/byte_stream.h"
+#include "base/byte_stream.h"
 
 namespace dayvex {
 
@@ -72,6 +73,15 @@ class FileReplacement : public ByteSink {
   virtual void Commit() = 0;
 };
 
+/// An exclusive lock on a file, held for the object's lifetime.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+  /// When the lock was taken, in seconds since 1970 by the file system's
+  /// clock.
+  virtual int64_t taken_at() const = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -125,6 +135,12 @@ class FileSystem {
   virtual int RemoveStaleTemporaries(std::string_view dos_dir,
                                      int64_t before) = 0;
 
+  /// Takes an exclusive lock on the file (created if needed), waiting up
+  /// to `wait_seconds` for another holder to let go, then throws
+  /// kBoardBusy. Once held, the file's modification time is set to now.
+  virtual std::unique_ptr<FileLock> Lock(std::string_view dos_name,
+                                         int wait_seconds) = 0;
+
   // Conveniences built on the operations above.
 
   /// True when the name is a regular file holding at least one byte. An
@@ -145,6 +161,40 @@ class FileSystem {
   void WriteAtomic(std::string_view dos_name, std::span<const uint8_t> data,
                    bool follow_link = false);
 };
+
+// The rules of DOS names that every FileSystem shares.
+
+/// Refuses a name that no look-up may be given: one holding a NUL byte
+/// (which the system would silently cut the name at) or longer than the
+/// system allows, with kBadFileName.
+void CheckDosName(std::string_view dos_name);
+
+/// A DOS name as Linux path, from the look-ups of its components.
+struct DosNameResolution {
+  std::string path;
+  /// How many components do not exist (0: the whole name does).
+  std::size_t missing = 0;
+  /// The directory the last component was looked up in.
+  std::string parent;
+};
+
+/// Resolves `dos_name` as FileSystem::Resolve says, `match(dir, name)`
+/// giving the entry of directory `dir` that component `name` means (the
+/// exact name, else the first case-blind twin in byte order), or "" when
+/// there is none. Components after a missing one are not looked up. Throws
+/// kPathNotFound for a drive letter without a mapping.
+DosNameResolution ResolveDosName(
+    std::string_view dos_name, const FileSystemSettings& settings,
+    const std::function<std::string(const std::string& dir,
+                                    const std::string& name)>& match);
+
+/// The directory of a Linux path ("." for a bare name, "/" at the root).
+std::string ParentPath(const std::string& path);
+/// `name` in directory `dir`; in "" or "." the bare name.
+std::string JoinPath(const std::string& dir, const std::string& name);
+/// True for the name of an atomic replace's temporary: kTemporaryPrefix
+/// and six letters or digits.
+bool IsTemporaryName(std::string_view file_name);
 
 /// Writes `data` into an existing file that is not a regular file (a
 /// device, a FIFO with a reader, /dev/null) in place: opened without
@@ -168,6 +218,8 @@ class PosixFileSystem final : public FileSystem {
   void CreateEmpty(std::string_view dos_name) override;
   void Remove(std::string_view dos_name) override;
   int RemoveStaleTemporaries(std::string_view dos_dir, int64_t before) override;
+  std::unique_ptr<FileLock> Lock(std::string_view dos_name,
+                                 int wait_seconds) override;
 
   const FileSystemSettings& settings() const { return settings_; }
 

@@ -9,7 +9,7 @@
 #include <ctime>
 #include <set>
 
-#include "platform/error.h"
+#include "base/error.h"
 #include "testing/test_support.h"
 
 namespace dayvex {

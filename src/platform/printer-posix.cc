@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/error.h"
+#include "base/error.h"
+#include "formats/cp437.h"
 #include "platform/printer.h"
-#include "platform/terminal.h"
 
 extern char** environ;
 

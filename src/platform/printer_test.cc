@@ -11,7 +11,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/error.h"
+#include "base/error.h"
 #include "testing/test_support.h"
 
 namespace dayvex {

@@ -1,4 +1,4 @@
-// RunLock with flock(2).
+// The lock of PosixFileSystem: flock(2) on the lock file.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,14 +11,26 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/error.h"
+#include "base/error.h"
 #include "platform/run_lock.h"
 
 namespace dayvex {
+namespace {
 
-RunLock::RunLock(FileSystem& files, std::string_view dos_name,
-                 int wait_seconds) {
-  std::string path = files.Resolve(dos_name);
+class PosixFileLock final : public FileLock {
+ public:
+  PosixFileLock(const std::string& path, int wait_seconds);
+  ~PosixFileLock() override;
+  PosixFileLock(const PosixFileLock&) = delete;
+  PosixFileLock& operator=(const PosixFileLock&) = delete;
+  int64_t taken_at() const override { return taken_at_; }
+
+ private:
+  int fd_ = -1;
+  int64_t taken_at_ = 0;
+};
+
+PosixFileLock::PosixFileLock(const std::string& path, int wait_seconds) {
   fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd_ < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
     // flock needs no write access: a lock file left by another user (root's
@@ -54,8 +66,15 @@ RunLock::RunLock(FileSystem& files, std::string_view dos_name,
   }
 }
 
-RunLock::~RunLock() {
+PosixFileLock::~PosixFileLock() {
   if (fd_ >= 0) close(fd_);
+}
+
+}  // namespace
+
+std::unique_ptr<FileLock> PosixFileSystem::Lock(std::string_view dos_name,
+                                                int wait_seconds) {
+  return std::make_unique<PosixFileLock>(Resolve(dos_name), wait_seconds);
 }
 
 int LockWaitSeconds(int fallback) {

@@ -3,6 +3,7 @@
 #define DAYVEX_PLATFORM_RUN_LOCK_H_
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "platform/file_system.h"
@@ -11,25 +12,23 @@ namespace dayvex {
 
 inline constexpr const char* kLockFileName = "DAYVEX.LCK";
 
-/// Holds an exclusive flock on the lock file (created if needed) for its
-/// lifetime. Waits up to `wait_seconds` for another run to let go, then
-/// throws kBoardBusy. The wait can be shortened with DAYVEX_LOCK_WAIT.
-/// Once held, the lock file's modification time is set to now.
+/// Holds the file system's exclusive lock on the lock file (created if
+/// needed; on this machine a flock) for its lifetime. Waits up to
+/// `wait_seconds` for another run to let go, then throws kBoardBusy. The
+/// wait can be shortened with DAYVEX_LOCK_WAIT. Once held, the lock file's
+/// modification time is set to now.
 class RunLock {
  public:
-  RunLock(FileSystem& files, std::string_view dos_name, int wait_seconds);
-  ~RunLock();
-  RunLock(const RunLock&) = delete;
-  RunLock& operator=(const RunLock&) = delete;
+  RunLock(FileSystem& files, std::string_view dos_name, int wait_seconds)
+      : held_(files.Lock(dos_name, wait_seconds)) {}
 
   /// When the lock was taken, in seconds since 1970 by the file system's
   /// clock (the lock file's modification time; a faked process clock does
   /// not change it).
-  int64_t taken_at() const { return taken_at_; }
+  int64_t taken_at() const { return held_->taken_at(); }
 
  private:
-  int fd_ = -1;
-  int64_t taken_at_ = 0;
+  std::unique_ptr<FileLock> held_;
 };
 
 /// The longest wait DAYVEX_LOCK_WAIT may ask for: a day.

@@ -16,44 +16,11 @@
 #include <string>
 #include <string_view>
 
+#include "formats/cp437.h"
 #include "platform/terminal.h"
 
 namespace dayvex {
 namespace {
-
-constexpr std::array<const char*, 256> kCp437 = {
-    " ", "☺", "☻", "♥",      "♦", "♣", "♠",  "•", "◘",  "○", "◙", "♂", "♀", "♪",
-    "♫", "☼", "►", "◄",      "↕", "‼", "¶",  "§", "▬",  "↨", "↑", "↓", "→", "←",
-    "∟", "↔", "▲", "▼",      " ", "!", "\"", "#", "$",  "%", "&", "'", "(", ")",
-    "*", "+", ",", "-",      ".", "/", "0",  "1", "2",  "3", "4", "5", "6", "7",
-    "8", "9", ":", ";",      "<", "=", ">",  "?", "@",  "A", "B", "C", "D", "E",
-    "F", "G", "H", "I",      "J", "K", "L",  "M", "N",  "O", "P", "Q", "R", "S",
-    "T", "U", "V", "W",      "X", "Y", "Z",  "[", "\\", "]", "^", "_", "`", "a",
-    "b", "c", "d", "e",      "f", "g", "h",  "i", "j",  "k", "l", "m", "n", "o",
-    "p", "q", "r", "s",      "t", "u", "v",  "w", "x",  "y", "z", "{", "|", "}",
-    "~", "⌂", "Ç", "ü",      "é", "â", "ä",  "à", "å",  "ç", "ê", "ë", "è", "ï",
-    "î", "ì", "Ä", "Å",      "É", "æ", "Æ",  "ô", "ö",  "ò", "û", "ù", "ÿ", "Ö",
-    "Ü", "¢", "£", "¥",      "₧", "ƒ", "á",  "í", "ó",  "ú", "ñ", "Ñ", "ª", "º",
-    "¿", "⌐", "¬", "½",      "¼", "¡", "«",  "»", "░",  "▒", "▓", "│", "┤", "╡",
-    "╢", "╖", "╕", "╣",      "║", "╗", "╝",  "╜", "╛",  "┐", "└", "┴", "┬", "├",
-    "─", "┼", "╞", "╟",      "╚", "╔", "╩",  "╦", "╠",  "═", "╬", "╧", "╨", "╤",
-    "╥", "╙", "╘", "╒",      "╓", "╫", "╪",  "┘", "┌",  "█", "▄", "▌", "▐", "▀",
-    "α", "ß", "Γ", "π",      "Σ", "σ", "µ",  "τ", "Φ",  "Θ", "Ω", "δ", "∞", "φ",
-    "ε", "∩", "≡", "±",      "≥", "≤", "⌠",  "⌡", "÷",  "≈", "°", "∙", "·", "√",
-    "ⁿ", "²", "■", "\u00a0",
-};
-
-// The nearest ASCII of CP437 0x80-0xFF, one character each.
-constexpr std::string_view kCp437HighAscii =
-    "CueaaaaceeeiiiAA"  // 0x80 Ç ü é â ä à å ç ê ë è ï î ì Ä Å
-    "EaAooouuyOUcLYPf"  // 0x90 É æ Æ ô ö ò û ù ÿ Ö Ü ¢ £ ¥ ₧ ƒ
-    "aiounNao?--\?\?!<>"  // 0xA0 á í ó ú ñ Ñ ª º ¿ ⌐ ¬ ½ ¼ ¡ « »
-    "###|++++++|+++++"  // 0xB0 ░ ▒ ▓ │ ┤ ╡ ╢ ╖ ╕ ╣ ║ ╗ ╝ ╜ ╛ ┐
-    "++++-++++++++-++"  // 0xC0 └ ┴ ┬ ├ ─ ┼ ╞ ╟ ╚ ╔ ╩ ╦ ╠ ═ ╬ ╧
-    "+++++++++++#####"  // 0xD0 ╨ ╤ ╥ ╙ ╘ ╒ ╓ ╫ ╪ ┘ ┌ █ ▄ ▌ ▐ ▀
-    "asGpSsutFOOd8fen"  // 0xE0 α ß Γ π Σ σ µ τ Φ Θ Ω δ ∞ φ ε ∩
-    "=+><()/~o..vn2# ";  // 0xF0 ≡ ± ≥ ≤ ⌠ ⌡ ÷ ≈ ° ∙ · √ ⁿ ² ■ nbsp
-static_assert(kCp437HighAscii.size() == 128);
 
 // The PC colour number's place in the ANSI order: the PC has blue in bit 0
 // and red in bit 2, ANSI the other way round.
@@ -129,7 +96,7 @@ void AppendConsoleText(std::string& out, std::string_view cp437, bool utf8) {
   for (char c : cp437) {
     auto byte = static_cast<uint8_t>(c);
     if (utf8) {
-      out += kCp437[byte];
+      out += Cp437ToUtf8(byte);
     } else {
       out += Cp437ToAscii(byte);
     }
@@ -306,15 +273,6 @@ class TerminalConsole : public Console {
 
 }  // namespace
 
-std::string_view Cp437ToUtf8(uint8_t byte) { return kCp437[byte]; }
-
-std::string Cp437TextToUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) out += kCp437[static_cast<uint8_t>(c)];
-  return out;
-}
-
 std::string ColorEscape(Color foreground, Color background) {
   auto fg = static_cast<int>(foreground) & 15;
   auto bg = static_cast<int>(background) & 15;
@@ -370,12 +328,6 @@ std::unique_ptr<Console> MakeTerminalConsole() {
                                          std::getenv("NO_COLOR"), utf8);
   return std::make_unique<TerminalConsole>(mode, isatty(STDIN_FILENO) != 0,
                                            output_tty);
-}
-
-char Cp437ToAscii(uint8_t byte) {
-  if (byte < 32 || byte == 127) return '?';
-  if (byte < 128) return static_cast<char>(byte);
-  return kCp437HighAscii[byte - 128u];
 }
 
 std::string ConsoleText(std::string_view cp437, bool utf8) {

@@ -112,10 +112,6 @@ bool LocaleNameIsUtf8(const char* lc_all, const char* lc_ctype,
 /// their accents), one byte for one, so that columns stay where they were.
 std::string ConsoleText(std::string_view cp437, bool utf8);
 
-/// The nearest ASCII character of one CP437 byte, as ConsoleText shows it
-/// outside a UTF-8 locale.
-char Cp437ToAscii(uint8_t byte);
-
 /// Journal priorities (syslog levels) for lines on standard error.
 inline constexpr int kJournalError = 3;
 inline constexpr int kJournalWarning = 4;
@@ -138,11 +134,6 @@ void PrintToStandardError(std::string_view lines, int priority);
 /// ConsoleText for the locale, and the journal's priority when standard
 /// error is the journal.
 std::string ForStandardError(std::string_view cp437_lines, int priority);
-
-/// The Unicode character (as UTF-8) for one CP437 byte.
-std::string_view Cp437ToUtf8(uint8_t byte);
-/// A CP437 text as UTF-8.
-std::string Cp437TextToUtf8(std::string_view text);
 
 /// The escape sequence that sets a PC colour pair on an ANSI terminal.
 std::string ColorEscape(Color foreground, Color background);

@@ -1,4 +1,4 @@
-// Tests of the console's pure parts (mode decision, colours, CP437, zones)
+// Tests of the console's pure parts (mode decision, colours, zones)
 // and of the speaker off the text console.
 #include "platform/terminal.h"
 
@@ -7,6 +7,7 @@
 
 #include <chrono>
 
+#include "formats/cp437.h"
 #include "platform/speaker.h"
 #include "testing/test_support.h"
 
@@ -72,17 +73,6 @@ TEST(TerminalTest, PcColoursMapToAnsi) {
   EXPECT_EQ("\x1b[0;33;40m", ColorEscape(Color::kBrown, Color::kBlack));
   EXPECT_EQ("\x1b[0;96;40m", ColorEscape(Color::kLightCyan, Color::kBlack));
   EXPECT_EQ("\x1b[0;97;40m", ColorEscape(Color::kWhite, Color::kBlack));
-}
-
-TEST(TerminalTest, Cp437) {
-  EXPECT_EQ("√", Cp437ToUtf8(0xFB));
-  EXPECT_EQ("┌─┐│└┘", Cp437TextToUtf8("\xDA\xC4\xBF\xB3\xC0\xD9"));
-  EXPECT_EQ("Çü", Cp437TextToUtf8("\x80\x81"));
-  EXPECT_EQ("\u00a0", Cp437ToUtf8(0xFF));
-  EXPECT_EQ("A", Cp437ToUtf8('A'));
-  for (int b = 0; b < 256; ++b) {
-    EXPECT_FALSE(Cp437ToUtf8(static_cast<uint8_t>(b)).empty()) << b;
-  }
 }
 
 TEST(TerminalTest, ConsoleTextNeverPassesAControlByte) {

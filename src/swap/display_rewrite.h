@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/byte_stream.h"
 #include "config/profile.h"
-#include "platform/byte_stream.h"
 
 namespace dayvex {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <set>
 
+#include "formats/zip/zip_reader.h"
 #include "platform/dos_name.h"
-#include "platform/zip/zip_reader.h"
 #include "swap/display_rewrite.h"
 
 namespace dayvex {
@@ -118,8 +118,8 @@ ScreenVerdict BoardReader::Judge(std::string_view screen_file) {
   if (!IsSafeScreenFile(screen_file)) {
     verdict.error = ErrorCode::kSourceScreenMissing;
     verdict.why = "the screen file \"" +
-                  std::string(StripTrailingBlanks(screen_file)) +
-                  "\" is not a plain file name in the source directory";
+                  std::string(StripTrailingBlanks(screen_file)) + "\" " +
+                  std::string(kUnsafeScreenFileReason);
     return verdict;
   }
   if (files_.HasData(SourceFile(settings_, screen_file))) {

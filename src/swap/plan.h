@@ -16,18 +16,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "config/config.h"
 #include "config/profile.h"
 #include "holidaydb/record.h"
-#include "platform/error.h"
 #include "platform/file_system.h"
 #include "platform/terminal.h"
 
 namespace dayvex {
-
-/// The clear-screen codes that replace a display file's first line.
-inline constexpr std::string_view kAnsiClearScreen = "@CLS@";
-inline constexpr std::string_view kAsciiClearScreen = "@0F@@CLS@@0F@";
 
 /// Which version of a display file a screen is.
 enum class Variant { kNone, kAnsi, kAscii };
@@ -40,6 +36,9 @@ Variant VariantOf(std::string_view screen_file, const Settings& settings);
 /// not blank, no control character, no separator, drive colon or "..".
 /// Blanks inside the name, a leading "-" and quotes are ordinary bytes.
 bool IsSafeScreenFile(std::string_view screen_file);
+/// What is wrong with a field that is not safe, said after its name.
+inline constexpr std::string_view kUnsafeScreenFileReason =
+    "is not a plain file name in the source directory";
 
 /// The display file of target `target` (from 0) with `extension`.
 std::string DisplayFile(const Settings& settings, std::size_t target,

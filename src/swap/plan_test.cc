@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
+#include "formats/zip/zip_reader.h"
 #include "platform/dos_name.h"
-#include "platform/error.h"
-#include "platform/zip/zip_reader.h"
-#include "platform/zip/zip_test_support.h"
 #include "testing/faults/fault_file_system.h"
 #include "testing/test_support.h"
+#include "testing/zip_test_support.h"
 
 namespace dayvex {
 namespace {
@@ -223,7 +223,7 @@ TEST(InstallTest, ReplaceFirstLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    auto out = ReplaceFirstLine(AsBytes(c.in), kAnsiClearScreen);
+    auto out = ReplaceFirstLine(AsBytes(c.in), kPcboardClearAnsi);
     ASSERT_TRUE(out.has_value());
     EXPECT_EQ(c.out, *out);
   }
@@ -232,7 +232,7 @@ TEST(InstallTest, ReplaceFirstLine) {
                                             "A\r\n",
                                             std::string("\0\0\x1A", 3)};
   for (const std::string& in : no_line) {
-    EXPECT_FALSE(ReplaceFirstLine(AsBytes(in), kAnsiClearScreen).has_value());
+    EXPECT_FALSE(ReplaceFirstLine(AsBytes(in), kPcboardClearAnsi).has_value());
   }
 }
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/error.h"
+#include "base/error.h"
 
 namespace dayvex {
 namespace {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/error.h"
+#include "base/error.h"
 
 namespace dayvex::testing {
 

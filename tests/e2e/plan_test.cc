@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "e2e/run_binary.h"
-#include "platform/zip/zip_test_support.h"
 #include "testing/test_support.h"
+#include "testing/zip_test_support.h"
 
 namespace dayvex::e2e {
 namespace {

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "e2e/run_binary.h"
-#include "platform/zip/zip_reader.h"
+#include "formats/zip/zip_reader.h"
 #include "testing/test_support.h"
 
 namespace dayvex::e2e {

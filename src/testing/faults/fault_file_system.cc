@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <exception>
 
-#include "platform/error.h"
+#include "base/error.h"
 
 namespace dayvex {
 namespace {

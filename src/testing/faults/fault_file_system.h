@@ -52,6 +52,10 @@ class FaultInjectingFileSystem final : public FileSystem {
                              int64_t before) override {
     return inner_.RemoveStaleTemporaries(dos_dir, before);
   }
+  std::unique_ptr<FileLock> Lock(std::string_view dos_name,
+                                 int wait_seconds) override {
+    return inner_.Lock(dos_name, wait_seconds);
+  }
 
  private:
   FileSystem& inner_;

@@ -5,17 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <filesystem>
 
+#include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 
 namespace dayvex {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::ErrorNumberOf;
-using testing::ReadFile;
-using testing::WriteFile;
 
 TEST(FaultFileSystemTest, EachCountedStepOfAReplaceCanFail) {
   const std::string data = "new";
@@ -24,21 +21,18 @@ TEST(FaultFileSystemTest, EachCountedStepOfAReplaceCanFail) {
   int failures = 0;
   for (long n = 1; n <= 4; ++n) {
     SCOPED_TRACE(n);
-    testing::ScopedTempDir dir(/*enter=*/true);
-    WriteFile("f", "old");
-    PosixFileSystem system;
-    FaultInjectingFileSystem files(system, FaultPlan{n, ENOSPC, 0});
+    testing::MemoryFileSystem disk;
+    disk.AddFile("f", "old");
+    FaultInjectingFileSystem files(disk, FaultPlan{n, ENOSPC, 0});
     int number = ErrorNumberOf([&] { files.WriteAtomic("F", bytes); });
     if (number != 0) {
       ++failures;
       EXPECT_EQ(61, number);
-      EXPECT_EQ("old", ReadFile("f"));
+      EXPECT_EQ("old", disk.Content("f"));
     } else {
-      EXPECT_EQ("new", ReadFile("f"));
+      EXPECT_EQ("new", disk.Content("f"));
     }
-    int entries = 0;
-    for ([[maybe_unused]] auto& e : fs::directory_iterator(".")) ++entries;
-    EXPECT_EQ(1, entries) << "no temporary file stays";
+    EXPECT_EQ(1u, disk.Snapshot().size()) << "no temporary file stays";
   }
   EXPECT_EQ(3, failures) << "the start, the write and the commit are counted";
 }

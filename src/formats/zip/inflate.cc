@@ -1,0 +1,118 @@
+// Inflate through zlib's raw mode (window bits -15), fed a chunk of input at
+// a time and emptied a chunk of output at a time, never past the expected
+// size plus one byte.
+#include "formats/zip/inflate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "formats/zip/decode_util.h"
+
+namespace dayvex::zip {
+namespace {
+
+constexpr std::size_t kChunk = 64u << 10;
+
+// Owns a z_stream set up for raw inflate.
+class RawInflater {
+ public:
+  RawInflater() { ok_ = inflateInit2(&stream_, -15) == Z_OK; }
+  ~RawInflater() {
+    if (ok_) inflateEnd(&stream_);
+  }
+  RawInflater(const RawInflater&) = delete;
+  RawInflater& operator=(const RawInflater&) = delete;
+
+  bool ok() const { return ok_; }
+  z_stream& stream() { return stream_; }
+
+ private:
+  z_stream stream_{};
+  bool ok_ = false;
+};
+
+// Decodes into `window` (at most kChunk bytes a call) and hands each piece
+// to `emit`; the output never passes size + 1 bytes, one byte beyond being
+// room enough to see that a stream is too long.
+bool InflateStream(const CompressedData& data, uint64_t size,
+                   std::span<uint8_t> window,
+                   const std::function<void(std::span<const uint8_t>)>& emit,
+                   std::string* why) {
+  RawInflater inflater;
+  if (!inflater.ok()) return DecodeFailure(why, "out of memory"), false;
+  z_stream& z = inflater.stream();
+  ChunkReader input(data);
+  const uint64_t cap = size + 1;
+  uint64_t produced = 0;
+  int status = Z_OK;
+  while (status != Z_STREAM_END) {
+    if (z.avail_in == 0 && input.more()) {
+      const std::span<const uint8_t> piece = input.Next();
+      // zlib does not write through next_in; the cast is its documented use.
+      z.next_in = const_cast<Bytef*>(piece.data());
+      z.avail_in = static_cast<uInt>(piece.size());
+    }
+    if (produced >= cap) return DecodeFailure(why, "size mismatch"), false;
+    const auto chunk = static_cast<std::size_t>(
+        std::min<uint64_t>(window.size(), cap - produced));
+    const uInt input_before = z.avail_in;
+    z.next_out = window.data();
+    z.avail_out = static_cast<uInt>(chunk);
+    status = inflate(&z, Z_NO_FLUSH);
+    const std::size_t got = chunk - z.avail_out;
+    if (got != 0) emit(window.first(got));
+    produced += got;
+    if (status == Z_STREAM_END) break;
+    if (status == Z_BUF_ERROR && z.avail_in == 0 && !input.more()) {
+      return DecodeFailure(why, kTruncated), false;
+    }
+    if (status == Z_DATA_ERROR) {
+      return DecodeFailure(why, "corrupt deflated data"), false;
+    }
+    if (status == Z_MEM_ERROR) {
+      return DecodeFailure(why, "out of memory"), false;
+    }
+    const bool stuck = z.avail_in == input_before && got == 0 &&
+                       !(z.avail_in == 0 && input.more());
+    if ((status != Z_OK && status != Z_BUF_ERROR) || stuck) {
+      return DecodeFailure(why, "corrupt deflated data"), false;
+    }
+  }
+  if (produced != size) return DecodeFailure(why, "size mismatch"), false;
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> Inflate(const CompressedData& data,
+                                            std::size_t size,
+                                            std::string* why) {
+  if (data.source == nullptr &&
+      data.bytes.size() > std::numeric_limits<uInt>::max()) {
+    return DecodeFailure(why, "compressed data too large");
+  }
+  std::vector<uint8_t> out;
+  out.reserve(size + 1);
+  std::vector<uint8_t> window(std::min(kChunk, size + 1));
+  if (!InflateStream(
+          data, size, window,
+          [&out](std::span<const uint8_t> piece) {
+            out.insert(out.end(), piece.begin(), piece.end());
+          },
+          why)) {
+    return std::nullopt;
+  }
+  return out;
+}
+
+bool InflateTo(const CompressedData& data, uint64_t size,
+               const std::function<void(std::span<const uint8_t>)>& out,
+               std::string* why) {
+  std::vector<uint8_t> window(
+      static_cast<std::size_t>(std::min<uint64_t>(kChunk, size + 1)));
+  return InflateStream(data, size, window, out, why);
+}
+
+}  // namespace dayvex::zip

@@ -1,0 +1,94 @@
+// The rules of DOS names that every FileSystem shares.
+#include "platform/file_system.h"
+
+#include <climits>
+
+#include "base/error.h"
+#include "platform/dos_name.h"
+
+namespace dayvex {
+
+void CheckDosName(std::string_view dos_name) {
+  if (std::size_t nul = dos_name.find('\0'); nul != std::string_view::npos) {
+    throw Error(ErrorCode::kBadFileName,
+                std::string(dos_name.substr(0, nul)) +
+                    "<NUL>: bad file name (it holds a NUL byte)");
+  }
+  if (dos_name.size() >= PATH_MAX) {
+    throw Error(ErrorCode::kBadFileName,
+                std::string(dos_name.substr(0, 60)) +
+                    "...: bad file name (longer than the system allows)");
+  }
+}
+
+DosNameResolution ResolveDosName(
+    std::string_view dos_name, const FileSystemSettings& settings,
+    const std::function<std::string(const std::string& dir,
+                                    const std::string& name)>& match) {
+  DosPath parts = SplitDosPath(dos_name);
+  DosNameResolution out;
+  std::string& path = out.path;
+  if (parts.drive != 0) {
+    auto it = settings.drives.find(parts.drive);
+    if (it == settings.drives.end()) {
+      throw Error(ErrorCode::kPathNotFound,
+                  std::string(StripTrailingBlanks(dos_name)) + ": drive " +
+                      parts.drive + ": is not mapped; set DAYVEX_DRIVE_" +
+                      parts.drive + " to its directory");
+    }
+    path = it->second;
+  } else if (parts.absolute) {
+    path = "/";
+  } else if (!settings.base_dir.empty() && settings.base_dir != ".") {
+    path = settings.base_dir;
+  }
+  for (const std::string& component : parts.components) {
+    out.parent = path.empty() ? "." : path;
+    std::string name = component;
+    if (out.missing == 0 && component != "." && component != "..") {
+      std::string found = match(out.parent, component);
+      if (found.empty()) {
+        out.missing = 1;
+      } else {
+        name = std::move(found);
+      }
+    } else if (out.missing > 0) {
+      ++out.missing;
+    }
+    if (out.missing > 0 && !settings.keep_name_case) {
+      name = ToLowerAscii(name);
+    }
+    path = JoinPath(path, name);
+  }
+  if (path.empty()) path = ".";
+  return out;
+}
+
+std::string ParentPath(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty() || dir == ".") return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+bool IsTemporaryName(std::string_view file_name) {
+  const std::string_view prefix = kTemporaryPrefix;
+  if (file_name.size() != prefix.size() + 6 || !file_name.starts_with(prefix)) {
+    return false;
+  }
+  for (char c : file_name.substr(prefix.size())) {
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+          (c >= 'a' && c <= 'z'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace dayvex
