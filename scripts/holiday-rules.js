@@ -103,8 +103,15 @@ function encode(ruleText) {
     case 'korean':
     case 'vietnamese':
       return { words: null, why: `${base.fn} lunisolar calendar` };
-    case 'equinox':
-      return { words: null, why: 'equinox or solstice' };
+    case 'equinox': {
+      // "march equinox in +09:00": the zone in minutes east of UTC.
+      const zone = /^([+-])(\d\d):(\d\d)$/.exec(base.timezone || '');
+      if (!zone) return { words: null, why: 'equinox in a named time zone' };
+      const minutes = (zone[1] === '-' ? -1 : 1) * (60 * Number(zone[2]) + Number(zone[3]));
+      const month = { march: 3, june: 6, september: 9, december: 12 }[base.season];
+      words = { kind: 12, month, day: 0, param1: 0, param2: minutes };
+      break;
+    }
     default:
       return { words: null, why: `${base.fn} calendar` };
   }

@@ -149,6 +149,12 @@ int MostDatesInAYear(const HolidayRecord& r) {
       // Gregorian leap year holds the Julian 29 February too): one, whatever
       // the offset.
       return 1;
+    case kSeasonDate: {
+      // An equinox or solstice falls from the 19th to the 24th of its
+      // month, in any time zone.
+      const int first = DayOfYear(r.month, 19) - 1 + r.param1;
+      return StaysInItsYear(first, DayOfYear(r.month, 24) + r.param1) ? 1 : 2;
+    }
     default:
       return 2;
   }

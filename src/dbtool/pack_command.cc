@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/error.h"
 #include "calendar/date.h"
 #include "dbtool/board.h"
 #include "dbtool/db_dates.h"
@@ -13,7 +14,6 @@
 #include "holidaydb/holiday_db.h"
 #include "platform/clock.h"
 #include "platform/dos_name.h"
-#include "platform/error.h"
 #include "platform/program_files.h"
 #include "platform/terminal.h"
 
