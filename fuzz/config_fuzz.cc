@@ -14,11 +14,11 @@ namespace {
 
 bool SameExceptLast(const dayvex::Settings& a, const dayvex::Settings& b) {
   return a.SOURCEPATH == b.SOURCEPATH && a.TARGETPATH == b.TARGETPATH &&
-         a.TargetNames == b.TargetNames && a.ARCHIVE == b.ARCHIVE &&
-         a.ANSI == b.ANSI && a.ASCII == b.ASCII &&
+         a.targets == b.targets && a.ARCHIVE == b.ARCHIVE && a.ANSI == b.ANSI &&
+         a.ASCII == b.ASCII &&
          (a.SEQUENCE == b.SEQUENCE ||
           (a.SEQUENCE != a.SEQUENCE && b.SEQUENCE != b.SEQUENCE)) &&
-         a.TargetCount == b.TargetCount;
+         a.sequence == b.sequence;
 }
 
 // True when one of the first 13 lines carries the LAST= key.

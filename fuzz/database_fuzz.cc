@@ -62,9 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // chose must fit the settings.
   dayvex::Settings settings;
   settings.SEQUENCE = static_cast<float>(mode % 4);
+  settings.sequence = dayvex::SequenceOf(settings.SEQUENCE);
   settings.LAST = last;
-  settings.TargetCount = 1 + (mode >> 2) % 3;
-  const auto targets = static_cast<std::size_t>(settings.TargetCount);
+  const auto targets = static_cast<std::size_t>(1 + (mode >> 2) % 3);
+  settings.targets.assign(targets, "T");
   const dayvex::Today today = dayvex::MakeToday(year, month, day);
   dayvex::Random random;
   try {

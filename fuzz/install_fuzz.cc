@@ -23,6 +23,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/error.h"
@@ -170,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       "; 10\r\n; 11\r\n; 12\r\n; 13\r\n";
   dayvex::Settings settings = dayvex::ParseSettings(ini);
   settings.LAST = last;
-  settings.TargetCount = 1 + (mode >> 2) % 3;
+  settings.targets.resize(static_cast<std::size_t>(1 + (mode >> 2) % 3));
   const dayvex::Today today = dayvex::MakeToday(2026, month, day);
   dayvex::Random random;
   std::vector<dayvex::ScreenEntry> screens;
@@ -204,7 +205,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // leaves the board exactly as it was.
   dayvex::InstallPlan plan;
   try {
-    plan = dayvex::PlanInstallation(settings, screens, files);
+    const dayvex::CheckedBoard checked =
+        dayvex::CheckBoard(settings, files, records);
+    plan = dayvex::PlanInstallation(checked, screens);
   } catch (const dayvex::Error& e) {
     if (e.number() <= 0) __builtin_trap();
     if (TakeSnapshot(board) != before) __builtin_trap();
@@ -217,58 +220,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // new text (or be empty, beside an ANSI screen).
   std::set<std::string> may_go;
   std::map<std::string, std::set<std::string>> may_hold;
-  std::map<std::string, std::string> codes;
+  // The board-relative name of a file a step names, which must lie in
+  // `dir` ("src/" or "dst/").
+  auto inside = [&](const std::string& name, const char* dir) {
+    std::optional<std::string> rel = InsideBoard(files, board, name);
+    if (!rel || rel->rfind(dir, 0) != 0) __builtin_trap();
+    return *rel;
+  };
   for (const dayvex::InstallStep& step : plan.steps) {
-    if (step.kind == dayvex::StepKind::kAddClearScreen) {
-      codes[step.path] = step.rewrite ? step.rewrite->clear_line : "";
-    }
-  }
-  for (const dayvex::InstallStep& step : plan.steps) {
-    std::optional<std::string> rel;
-    for (const std::string* name : {&step.path, &step.source, &step.dir}) {
-      if (name->empty()) continue;
-      std::optional<std::string> inside = InsideBoard(files, board, *name);
-      if (!inside) __builtin_trap();
-      if (name == &step.path) rel = inside;
-    }
-    switch (step.kind) {
-      case dayvex::StepKind::kDeleteDisplay:
-      case dayvex::StepKind::kDropEmptyDisplay:
-        if (!rel || rel->rfind("dst/", 0) != 0) __builtin_trap();
-        may_go.insert(*rel);
-        break;
-      case dayvex::StepKind::kDeleteSource:
-        if (!rel || rel->rfind("src/", 0) != 0) __builtin_trap();
-        // An extracted screen never lies on disk; only one that did goes.
-        if (!step.from_archive) may_go.insert(*rel);
-        break;
-      case dayvex::StepKind::kCopy: {
-        if (!rel || rel->rfind("dst/", 0) != 0) __builtin_trap();
-        std::string screen;
-        if (step.from_archive) {
-          auto it = plan.extracted.find(step.entry);
-          if (it == plan.extracted.end()) __builtin_trap();
-          screen = AsText(it->second);
-        } else {
-          auto it = before.find(*InsideBoard(files, board, step.source));
-          if (it == before.end()) __builtin_trap();
-          screen = it->second;
-        }
-        auto code = codes.find(step.path);
-        if (code == codes.end()) __builtin_trap();
-        const auto text = dayvex::ReplaceFirstLine(
-            std::span(reinterpret_cast<const uint8_t*>(screen.data()),
-                      screen.size()),
-            code->second);
-        if (text) may_hold[*rel].insert(*text);
-        break;
+    if (const auto* remove = std::get_if<dayvex::RemoveDisplay>(&step)) {
+      may_go.insert(inside(remove->path, "dst/"));
+    } else if (const auto* source = std::get_if<dayvex::RemoveSource>(&step)) {
+      const std::string rel = inside(source->path, "src/");
+      // An extracted screen never lies on disk; only one that did goes.
+      if (source->on_disk) may_go.insert(rel);
+    } else if (const auto* empty =
+                   std::get_if<dayvex::CreateEmptyDisplay>(&step)) {
+      may_hold[inside(empty->path, "dst/")].insert("");
+    } else {
+      const auto& replace = std::get<dayvex::ReplaceDisplay>(step);
+      const std::string rel = inside(replace.path, "dst/");
+      std::string screen;
+      if (const auto* entry =
+              std::get_if<dayvex::ScreenInArchive>(&replace.source)) {
+        inside(entry->archive, "src/");
+        inside(entry->path, "src/");
+        screen = AsText(*entry->bytes);
+      } else {
+        const auto& disk = std::get<dayvex::ScreenOnDisk>(replace.source);
+        auto it = before.find(inside(disk.path, "src/"));
+        if (it == before.end()) __builtin_trap();
+        screen = it->second;
       }
-      case dayvex::StepKind::kCreateEmpty:
-        if (!rel || rel->rfind("dst/", 0) != 0) __builtin_trap();
-        may_hold[*rel].insert("");
-        break;
-      default:
-        break;
+      const auto text = dayvex::ReplaceFirstLine(
+          std::span(reinterpret_cast<const uint8_t*>(screen.data()),
+                    screen.size()),
+          replace.rewrite ? replace.rewrite->clear_line : "");
+      if (text) may_hold[rel].insert(*text);
     }
   }
 

@@ -35,6 +35,23 @@ std::string MessageLine(ErrorCode code, const std::string& detail) {
   }
 }
 
+std::vector<std::string> MessageLines(const Error& error) {
+  std::vector<std::string> lines;
+  // The screen file named by 253 is part of its message line; every other
+  // detail is a diagnostic that names the file and the reason.
+  const bool detail_in_message =
+      error.code() == ErrorCode::kSourceScreenMissing ||
+      error.code() == ErrorCode::kPathKeyMissing ||
+      error.code() == ErrorCode::kDisplayFileUnsafe;
+  if (!error.detail().empty() && !detail_in_message) {
+    lines.push_back("dayvex: " + error.detail());
+  }
+  if (!error.reason().empty()) lines.push_back("dayvex: " + error.reason());
+  std::string message = MessageLine(error.code(), error.detail());
+  if (!message.empty()) lines.push_back(std::move(message));
+  return lines;
+}
+
 ErrorCode ErrorCodeFromErrno(int err) {
   switch (err) {
     case ENOENT:

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace dayvex {
 
@@ -74,6 +75,12 @@ class Error : public std::runtime_error {
 /// the number has none (every service error). kSourceScreenMissing names
 /// `detail`, the screen file field exactly as stored.
 std::string MessageLine(ErrorCode code, const std::string& detail);
+
+/// The lines a failed run shows for an error before "Error!!!!", each
+/// without its line end: for a service error a diagnostic "dayvex: PATH:
+/// reason" first, any reason as "dayvex: ...", then the message line of the
+/// number (if it has one). The error trap and the preview both say these.
+std::vector<std::string> MessageLines(const Error& error);
 
 /// Maps an errno value to the service error number a DOS program would have
 /// seen for the same fault.

@@ -2,6 +2,7 @@
 #include "config/config.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -146,18 +147,24 @@ std::string NumberText(float value) {
 
 namespace {
 
+// The TARGETFILE1= to TARGETFILE3= values as read, before gaps are closed.
+struct RawSettings {
+  Settings settings;
+  std::array<std::string, kMaxTargets> target_files;
+};
+
 // How one key's value is read into the settings.
 struct KeyRule {
   std::string_view key;
-  void (*read)(Settings& s, std::string_view value);
+  void (*read)(RawSettings& s, std::string_view value);
 };
 
 template <int kSlot>
-void ReadTargetName(Settings& s, std::string_view value) {
+void ReadTargetName(RawSettings& s, std::string_view value) {
   if (value.empty()) return;  // an earlier value of the slot stays
   std::string name = TrimBlanks(value);
   if (!name.empty() && name.back() == '.') name.pop_back();
-  s.TargetNames[kSlot] = name;
+  s.target_files[kSlot] = name;
 }
 
 // The keys of the first 13 lines, each a case-blind prefix of its line; the
@@ -167,29 +174,42 @@ constexpr KeyRule kKeyRules[] = {
     {"TARGETFILE2=", ReadTargetName<1>},
     {"TARGETFILE3=", ReadTargetName<2>},
     {"SOURCEPATH=",
-     [](Settings& s, std::string_view v) {
-       s.SOURCEPATH = TrimBlanks(v);
-       s.has_source_path = !s.SOURCEPATH.empty();
+     [](RawSettings& r, std::string_view v) {
+       r.settings.SOURCEPATH = TrimBlanks(v);
+       r.settings.has_source_path = !r.settings.SOURCEPATH.empty();
      }},
     {"TARGETPATH=",
-     [](Settings& s, std::string_view v) {
-       s.TARGETPATH = TrimBlanks(v);
-       s.has_target_path = !s.TARGETPATH.empty();
+     [](RawSettings& r, std::string_view v) {
+       r.settings.TARGETPATH = TrimBlanks(v);
+       r.settings.has_target_path = !r.settings.TARGETPATH.empty();
      }},
     {"SEQUENCE=",
-     [](Settings& s, std::string_view v) { s.SEQUENCE = ReadNumber(v); }},
+     [](RawSettings& r, std::string_view v) {
+       r.settings.SEQUENCE = ReadNumber(v);
+     }},
     {"LAST=",
-     [](Settings& s, std::string_view v) {
-       s.LAST = ReadNumber(v);
-       s.has_last_line = true;
+     [](RawSettings& r, std::string_view v) {
+       r.settings.LAST = ReadNumber(v);
+       r.settings.has_last_line = true;
      }},
     {"ARCHIVE=",
-     [](Settings& s, std::string_view v) { s.ARCHIVE = TrimBlanks(v); }},
-    {"ANSI=", [](Settings& s, std::string_view v) { s.ANSI = Extension(v); }},
-    {"ASCII=", [](Settings& s, std::string_view v) { s.ASCII = Extension(v); }},
+     [](RawSettings& r, std::string_view v) {
+       r.settings.ARCHIVE = TrimBlanks(v);
+     }},
+    {"ANSI=", [](RawSettings& r,
+                 std::string_view v) { r.settings.ANSI = Extension(v); }},
+    {"ASCII=", [](RawSettings& r,
+                  std::string_view v) { r.settings.ASCII = Extension(v); }},
 };
 
 }  // namespace
+
+Sequence SequenceOf(float value) {
+  if (value == 0) return Sequence::kRecord1;
+  if (value == 1) return Sequence::kRandom;
+  if (value == 2) return Sequence::kRotation;
+  return Sequence::kInvalid;
+}
 
 bool HasKey(std::string_view line, std::string_view key) {
   return line.size() >= key.size() &&
@@ -208,33 +228,39 @@ Settings ParseSettings(std::string_view text) {
   if (lines.size() < static_cast<std::size_t>(kConfigLinesRead)) {
     ThrowTooFewLines(lines.size());
   }
-  Settings s;
+  RawSettings raw;
+  Settings& s = raw.settings;
   // The profile keys live after the 13 lines the format reads.
   s.profile = ParseBoardProfile(
       SplitConfigLines(text.substr(ends[kConfigLinesRead - 1]), nullptr),
       kConfigLinesRead + 1);
   for (int n = 0; n < kConfigLinesRead; ++n) {
     std::string_view line = lines[static_cast<std::size_t>(n)];
+    bool read = false;
     for (const KeyRule& rule : kKeyRules) {
       if (!HasKey(line, rule.key)) continue;
-      rule.read(s, line.substr(rule.key.size()));
+      rule.read(raw, line.substr(rule.key.size()));
+      read = true;
       break;
+    }
+    // The format skips any other line; a profile key there was meant to
+    // count and does not.
+    std::string key;
+    if (!read && IsProfileKey(line, &key)) {
+      s.profile.misplaced.push_back(MisplacedProfileKey(n + 1, key));
     }
   }
   AppendBackslash(s.SOURCEPATH);
   AppendBackslash(s.TARGETPATH);
 
-  // Close the gaps among the target names, keeping their order.
-  std::stable_partition(s.TargetNames.begin(), s.TargetNames.end(),
-                        [](const std::string& name) { return !name.empty(); });
-  // Count the names before cutting them at the first dot: a name such as
-  // ".X" counts but is empty afterwards.
-  for (auto& name : s.TargetNames) {
-    if (!name.empty()) ++s.TargetCount;
-    name = name.substr(0, name.find('.'));
+  s.sequence = SequenceOf(s.SEQUENCE);
+  // The names given, gaps closed, in order; a name is counted before it is
+  // cut at its first dot, so ".X" is a target whose name is empty.
+  for (const std::string& name : raw.target_files) {
+    if (!name.empty()) s.targets.push_back(name.substr(0, name.find('.')));
   }
-  if (s.TargetCount == 0) throw Error(ErrorCode::kNoTargetName);
-  return s;
+  if (s.targets.empty()) throw Error(ErrorCode::kNoTargetName);
+  return std::move(raw.settings);
 }
 
 ConfigFile ReadConfigFile(FileSystem& files) {

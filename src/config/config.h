@@ -17,19 +17,31 @@ inline constexpr const char* kConfigFileName = "DAYVEX.INI";
 inline constexpr int kConfigLinesRead = 13;
 inline constexpr int kMaxTargets = 3;
 
+/// What SEQUENCE= means for a day without a holiday.
+enum class Sequence {
+  kRecord1,   // 0: the database's first record
+  kRandom,    // 1: random picks from the default screens
+  kRotation,  // 2: the next default screens after LAST=
+  kInvalid,   // any other number: such a day stops the run (error 250)
+};
+
+/// The meaning of a SEQUENCE= value as read.
+Sequence SequenceOf(float value);
+
 /// The values of DAYVEX.INI, named by their keys.
 struct Settings {
   std::string SOURCEPATH = "\\";  // always ends in a backslash
   std::string TARGETPATH = "\\";  // always ends in a backslash
-  /// Display-file base names; index 0 is TARGETFILE1. The names in use stand
-  /// at the front, gaps closed.
-  std::array<std::string, kMaxTargets> TargetNames;
+  /// The display-file base names in use (one to kMaxTargets), in the order
+  /// of TARGETFILE1= to TARGETFILE3= with gaps closed, each cut at its first
+  /// dot (so a name may be empty). Target i is targets[i].
+  std::vector<std::string> targets;
   std::string ARCHIVE;  // empty: no archive
   std::string ANSI;     // capitals, begins with "." when the key is present
   std::string ASCII;
-  float SEQUENCE = 0;
+  float SEQUENCE = 0;  // as read, for messages; `sequence` is its meaning
+  Sequence sequence = Sequence::kRecord1;
   float LAST = 0;
-  int TargetCount = 0;  // target names in use
   /// Which keys the first 13 lines gave: SOURCEPATH= and TARGETPATH= with a
   /// value, and any LAST= line (the rotation saves only into one).
   bool has_source_path = false;

@@ -21,14 +21,11 @@ using testing::ErrorNumberOf;
 
 TEST(ConfigTest, OneKeyLineLeavesEverythingElseAtItsDefault) {
   Settings s = ParseSettings(Ini({"TARGETFILE2=BULLET"}));
-  EXPECT_EQ("BULLET", s.TargetNames[0]);
-  EXPECT_EQ("", s.TargetNames[1]);
-  EXPECT_EQ("", s.TargetNames[2]);
-  EXPECT_EQ(1, s.TargetCount);
-  EXPECT_EQ(1, s.TargetCount);
+  EXPECT_EQ(std::vector<std::string>{"BULLET"}, s.targets);
   EXPECT_EQ("\\", s.SOURCEPATH);
   EXPECT_EQ("\\", s.TARGETPATH);
   EXPECT_EQ(0, s.SEQUENCE);
+  EXPECT_EQ(Sequence::kRecord1, s.sequence);
   EXPECT_EQ(0, s.LAST);
   EXPECT_EQ("", s.ARCHIVE);
   EXPECT_EQ("", s.ANSI);
@@ -43,29 +40,28 @@ TEST(ConfigTest, KeyParsing) {
   };
   const Case cases[] = {
       {{"targetfile1=  Bullet.ANS  "},
-       [](const Settings& s) { EXPECT_EQ("Bullet", s.TargetNames[0]); },
+       [](const Settings& s) {
+         EXPECT_EQ(std::vector<std::string>{"Bullet"}, s.targets);
+       },
        "small-letter key; value trimmed, cut before the dot, case kept"},
       {{"TARGETFILE1=.", "TARGETFILE2=B"},
        [](const Settings& s) {
-         EXPECT_EQ("B", s.TargetNames[0]);
-         EXPECT_EQ(1, s.TargetCount);
+         EXPECT_EQ(std::vector<std::string>{"B"}, s.targets);
        },
        "a lone dot empties the slot and does not count"},
       {{"TARGETFILE1=.X", "TARGETFILE2=B"},
        [](const Settings& s) {
-         EXPECT_EQ(2, s.TargetCount);
-         EXPECT_EQ("", s.TargetNames[0]);
-         EXPECT_EQ("B", s.TargetNames[1]);
+         EXPECT_EQ((std::vector<std::string>{"", "B"}), s.targets);
        },
        "counted before the cut, gaps closed before the cut"},
       {{"TARGETFILE1=A", "TARGETFILE1="},
-       [](const Settings& s) { EXPECT_EQ("A", s.TargetNames[0]); },
+       [](const Settings& s) {
+         EXPECT_EQ(std::vector<std::string>{"A"}, s.targets);
+       },
        "an empty later value keeps the earlier one"},
       {{"TARGETFILE3=C", "TARGETFILE1=A"},
        [](const Settings& s) {
-         EXPECT_EQ("A", s.TargetNames[0]);
-         EXPECT_EQ("C", s.TargetNames[1]);
-         EXPECT_EQ(2, s.TargetCount);
+         EXPECT_EQ((std::vector<std::string>{"A", "C"}), s.targets);
        },
        "gaps closed, order kept"},
       {{"TARGETFILE1=A", "ansi=ans", "ASCII=", "TARGETFILE1=A"},
@@ -92,6 +88,7 @@ TEST(ConfigTest, KeyParsing) {
       {{"TARGETFILE1=A", "SEQUENCE= 2", "LAST=-3.5E1xyz", "Archive= Pack.ZIP "},
        [](const Settings& s) {
          EXPECT_EQ(2, s.SEQUENCE);
+         EXPECT_EQ(Sequence::kRotation, s.sequence);
          EXPECT_EQ(-35, s.LAST);
          EXPECT_EQ("Pack.ZIP", s.ARCHIVE);
        },
@@ -111,11 +108,31 @@ TEST(ConfigTest, OnlyThirteenLinesAreRead) {
   EXPECT_EQ(0, ParseSettings(text).LAST);
 }
 
+// SEQUENCE= is read as a number, and the number is what decides: 1.0 is
+// 1, anything but 0, 1 and 2 stops a day without a holiday.
+TEST(ConfigTest, SequenceMeansTheNumberItReads) {
+  const std::pair<const char*, Sequence> cases[] = {
+      {"SEQUENCE=0", Sequence::kRecord1},
+      {"SEQUENCE=x", Sequence::kRecord1},
+      {"SEQUENCE=-0", Sequence::kRecord1},
+      {"SEQUENCE=1.0", Sequence::kRandom},
+      {"SEQUENCE=1E0", Sequence::kRandom},
+      {"SEQUENCE= 2", Sequence::kRotation},
+      {"SEQUENCE=2.5", Sequence::kInvalid},
+      {"SEQUENCE=3", Sequence::kInvalid},
+      {"SEQUENCE=-1", Sequence::kInvalid},
+  };
+  for (const auto& [line, sequence] : cases) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(sequence, ParseSettings(Ini({"TARGETFILE1=A", line})).sequence);
+  }
+}
+
 TEST(ConfigTest, LineEnds) {
   // CR LF, a lone CR and a lone LF all end a line; Ctrl-Z ends the text.
   EXPECT_EQ(13u, SplitConfigLines(Ini({}, "\n"), nullptr).size());
   EXPECT_EQ(13u, SplitConfigLines(Ini({}, "\r"), nullptr).size());
-  EXPECT_EQ(1, ParseSettings(Ini({"TARGETFILE1=A"}, "\n")).TargetCount);
+  EXPECT_EQ(1u, ParseSettings(Ini({"TARGETFILE1=A"}, "\n")).targets.size());
   EXPECT_EQ(std::vector<std::string>({"a", "", "b"}),
             SplitConfigLines("a\r\n\nb\x1a"
                              "c\r\n",

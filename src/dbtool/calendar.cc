@@ -218,7 +218,8 @@ DayChoice ScreensOfDay(const Today& today, const YearTables& tables,
   Random random;
   Selection selection =
       SelectTodayScreens({today, tables, record1}, run, random, 0);
-  return {std::move(selection.screens), selection.last.value_or(last)};
+  return {std::move(selection.screens), selection.last.value_or(last),
+          selection.choice};
 }
 
 CalendarPlan PlanYear(const Settings& settings,
@@ -227,14 +228,11 @@ CalendarPlan PlanYear(const Settings& settings,
   CalendarPlan plan;
   plan.year = year;
   plan.sequence = settings.SEQUENCE;
-  const auto target_count = static_cast<std::size_t>(
-      std::clamp(settings.TargetCount, 0, kMaxTargets));
-  plan.targets.assign(
-      settings.TargetNames.begin(),
-      settings.TargetNames.begin() + static_cast<std::ptrdiff_t>(target_count));
+  plan.mode = settings.sequence;
+  plan.targets = settings.targets;
   const HolidayRecord record1 = table.empty() ? HolidayRecord{} : table.front();
 
-  const bool rotation = settings.SEQUENCE == 2;
+  const bool rotation = settings.sequence == Sequence::kRotation;
   float last = settings.LAST;
   plan.forecast_from = today;
   plan.forecast_last = settings.LAST;
@@ -273,21 +271,26 @@ CalendarPlan PlanYear(const Settings& settings,
       try {
         DayChoice choice = ScreensOfDay(MakeToday(year, m, d), tables, record1,
                                         settings, last);
-        if (!day.holidays.empty()) {
-          day.kind = DayKind::kHoliday;
-          day.installed = std::move(choice.screens);
-        } else if (settings.SEQUENCE == 0) {
-          day.kind = DayKind::kRecord1;
-          day.installed = std::move(choice.screens);
-        } else if (settings.SEQUENCE == 1) {
-          day.kind = DayKind::kRandom;
-        } else if (known) {
-          day.kind = DayKind::kRotation;
-          day.installed = std::move(choice.screens);
-          last = choice.last;
-          day.last_after = last;
-        } else {
-          day.kind = DayKind::kRotationUnknown;
+        switch (choice.why) {
+          case Choice::kHoliday:
+          case Choice::kRecord1:
+            day.kind = choice.why == Choice::kHoliday ? DayKind::kHoliday
+                                                      : DayKind::kRecord1;
+            day.installed = std::move(choice.screens);
+            break;
+          case Choice::kRandom:
+            day.kind = DayKind::kRandom;
+            break;
+          case Choice::kRotation:
+            if (!known) {
+              day.kind = DayKind::kRotationUnknown;
+              break;
+            }
+            day.kind = DayKind::kRotation;
+            day.installed = std::move(choice.screens);
+            last = choice.last;
+            day.last_after = last;
+            break;
         }
       } catch (const Error& e) {
         day.kind = DayKind::kStop;
@@ -301,10 +304,10 @@ CalendarPlan PlanYear(const Settings& settings,
 
 std::string DefaultDaysText(const CalendarPlan& plan) {
   const std::string sequence = "SEQUENCE=" + SequenceText(plan.sequence);
-  if (plan.sequence == 0) {
+  if (plan.mode == Sequence::kRecord1) {
     return ("Days without a holiday: " + sequence +
             " installs the database's first record.");
-  } else if (plan.sequence == 1) {
+  } else if (plan.mode == Sequence::kRandom) {
     std::string files;
     for (const ScreenEntry& e : plan.pool) {
       files += " " + CleanField(e.screenFile);
@@ -312,7 +315,7 @@ std::string DefaultDaysText(const CalendarPlan& plan) {
     return ("Days without a holiday: " + sequence +
             ", random from the pool of " + std::to_string(plan.pool.size()) +
             " default screen(s):" + files);
-  } else if (plan.sequence == 2) {
+  } else if (plan.mode == Sequence::kRotation) {
     std::string from =
         IsoDate(plan.forecast_from.year, plan.forecast_from.month,
                 plan.forecast_from.day);

@@ -13,6 +13,7 @@
 #include "holidaydb/record.h"
 #include "platform/clock.h"
 #include "platform/terminal.h"
+#include "swap/select.h"
 
 namespace dayvex {
 
@@ -21,6 +22,7 @@ namespace dayvex {
 struct DayChoice {
   std::vector<ScreenEntry> screens;  // slot i goes to target i
   float last = 0;
+  Choice why = Choice::kHoliday;
 };
 
 /// Runs today's selection for one day without touching a file: `last` is the
@@ -59,7 +61,8 @@ struct CalendarDay {
 
 struct CalendarPlan {
   int year = 0;
-  float sequence = 0;
+  float sequence = 0;  // SEQUENCE= as read, for the text
+  Sequence mode = Sequence::kRecord1;
   std::vector<std::string> targets;  // the target names in use
   std::vector<ScreenEntry> pool;     // the default screens
   std::vector<CalendarDay> days;     // 1 January .. 31 December

@@ -301,11 +301,18 @@ class Checker {
   LunarCalendars lunar_;  // opened only for Islamic and Chinese records
 };
 
-std::string SequenceText(float sequence) {
-  if (sequence == 0) return "0 (the database's first record)";
-  if (sequence == 1) return "1 (random default screens)";
-  if (sequence == 2) return "2 (rotation)";
-  return NumberText(sequence);
+std::string SequenceText(const Settings& s) {
+  switch (s.sequence) {
+    case Sequence::kRecord1:
+      return "0 (the database's first record)";
+    case Sequence::kRandom:
+      return "1 (random default screens)";
+    case Sequence::kRotation:
+      return "2 (rotation)";
+    case Sequence::kInvalid:
+      break;
+  }
+  return NumberText(s.SEQUENCE);
 }
 
 void CheckBoard(CheckReport& report, const BoardFacts& board,
@@ -317,14 +324,15 @@ void CheckBoard(CheckReport& report, const BoardFacts& board,
         {severity, std::string(ini_name), std::move(text)});
   };
   std::string targets;
-  for (int i = 0; i < s.TargetCount && i < kMaxTargets; ++i) {
-    targets += (i ? ", " : "") + s.TargetNames[static_cast<std::size_t>(i)];
+  for (std::size_t i = 0; i < s.targets.size(); ++i) {
+    targets += (i ? ", " : "") + s.targets[i];
   }
   std::string line = "targets " + targets + " in " + s.TARGETPATH +
                      "; screens from " + s.SOURCEPATH;
   if (!s.ARCHIVE.empty()) line += " and " + s.ARCHIVE;
-  line += "; SEQUENCE=" + SequenceText(s.SEQUENCE);
-  if (s.SEQUENCE == 2) line += ", LAST=" + StripLeading(NumberText(s.LAST));
+  line += "; SEQUENCE=" + SequenceText(s);
+  if (s.sequence == Sequence::kRotation)
+    line += ", LAST=" + StripLeading(NumberText(s.LAST));
   add(Severity::kNote, line);
 
   if (!board.source_dir_exists) {
@@ -342,9 +350,7 @@ void CheckBoard(CheckReport& report, const BoardFacts& board,
                               " does not exist: every installation run "
                               "stops with error 248");
   }
-  const bool sequence_valid =
-      s.SEQUENCE == 0 || s.SEQUENCE == 1 || s.SEQUENCE == 2;
-  if (!sequence_valid) {
+  if (s.sequence == Sequence::kInvalid) {
     add(Severity::kError, "SEQUENCE=" + StripLeading(NumberText(s.SEQUENCE)) +
                               " is not 0, 1 or 2: dayvex stops with error "
                               "250 on days without a holiday");
@@ -366,26 +372,26 @@ void CheckBoard(CheckReport& report, const BoardFacts& board,
     add(Severity::kWarning,
         "ANSI= and ASCII= are the same: every such screen counts as ASCII");
   }
-  if (s.SEQUENCE == 1 || s.SEQUENCE == 2) {
+  if (s.sequence == Sequence::kRandom || s.sequence == Sequence::kRotation) {
     if (pool.empty()) {
       add(Severity::kWarning,
           "SEQUENCE=" + StripLeading(NumberText(s.SEQUENCE)) +
               " takes default screens (rule type 4), but the database has "
               "none: nothing is installed on days without a holiday");
-    } else if (s.SEQUENCE == 2 &&
+    } else if (s.sequence == Sequence::kRotation &&
                std::all_of(pool.begin(), pool.end(),
                            [](const ScreenEntry& e) { return e.off == 1; })) {
       add(Severity::kWarning,
           "every default screen is switched off (off 1): the rotation finds "
           "nothing to install");
-    } else if (static_cast<std::size_t>(s.TargetCount) > pool.size()) {
+    } else if (s.targets.size() > pool.size()) {
       add(Severity::kNote,
-          std::to_string(s.TargetCount) + " targets but " +
+          std::to_string(s.targets.size()) + " targets but " +
               std::to_string(pool.size()) +
               " default screens: on days without a holiday only the first " +
               std::to_string(pool.size()) + " get one");
     }
-    if (s.SEQUENCE == 2 && !pool.empty() &&
+    if (s.sequence == Sequence::kRotation && !pool.empty() &&
         s.LAST > static_cast<float>(pool.size())) {
       add(Severity::kNote, "LAST=" + StripLeading(NumberText(s.LAST)) +
                                " is past the " + std::to_string(pool.size()) +
@@ -393,15 +399,22 @@ void CheckBoard(CheckReport& report, const BoardFacts& board,
                                "at the first");
     }
   }
-  if (s.SEQUENCE == 0 && record1.off != 0) {
+  if (s.sequence == Sequence::kRecord1 && record1.off != 0) {
     add(Severity::kNote,
         "record 1 (the default screen for SEQUENCE=0) is switched off: "
         "nothing is installed on days without a holiday");
   }
   // The board profile of the lines after the 13th, and the files its
   // package would show instead of the display files.
+  add(Severity::kNote, "board profile: " + s.profile.Summary());
+  for (const std::string& text : s.profile.misplaced) {
+    add(Severity::kError, text);
+  }
   for (const std::string& text : s.profile.warnings) {
     add(Severity::kWarning, text);
+  }
+  for (std::string& text : LintAsciiTwin(s)) {
+    add(Severity::kWarning, std::move(text));
   }
   if (board.has_entry && board.target_dir_exists) {
     for (std::string& text : LintTargetSiblings(s, board.has_entry)) {
@@ -547,10 +560,11 @@ CheckReport CheckDatabase(std::span<const uint8_t> database,
     }
     bool installable = r.off == 0 && dated;
     if (board != nullptr) {
-      if (r.ruleType == kDefaultScreen && board->settings.SEQUENCE == 0) {
+      const bool record1_mode = board->settings.sequence == Sequence::kRecord1;
+      if (r.ruleType == kDefaultScreen && record1_mode) {
         installable = false;  // the pool is not used
       }
-      if (n == 1 && board->settings.SEQUENCE == 0 && r.off == 0) {
+      if (n == 1 && record1_mode && r.off == 0) {
         installable = true;
       }
     }

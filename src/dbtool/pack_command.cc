@@ -1,5 +1,4 @@
-// `dayvex-db pack list | show | add`.
-#include "dbtool/pack_command.h"
+// `dayvex-db pack list | show | add`: the holiday packs of data/packs.
 
 #include <cstdio>
 #include <optional>
@@ -8,35 +7,21 @@
 #include "base/error.h"
 #include "calendar/date.h"
 #include "dbtool/board.h"
+#include "dbtool/command_io.h"
+#include "dbtool/commands.h"
 #include "dbtool/db_dates.h"
 #include "dbtool/describe.h"
 #include "dbtool/pack.h"
 #include "holidaydb/holiday_db.h"
 #include "platform/clock.h"
+#include "platform/data_files.h"
+#include "platform/directory.h"
 #include "platform/dos_name.h"
-#include "platform/program_files.h"
-#include "platform/terminal.h"
 
 namespace dayvex {
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitBadInput = 2;
-constexpr int kExitUsage = 64;
 constexpr std::string_view kPackSuffix = ".txt";
-
-struct UsageError {
-  std::string message;
-};
-
-std::string Text(const std::vector<uint8_t>& bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-std::string ErrorText(const Error& e, const std::string& name) {
-  if (!e.detail().empty()) return e.detail();
-  return name + ": error " + std::to_string(e.number());
-}
 
 // The first pack directory that exists.
 std::string PackDirectory() {
@@ -117,31 +102,22 @@ int Show(FileSystem& files, const std::vector<std::string>& args) {
   return kExitOk;
 }
 
-int Add(FileSystem& files, const std::vector<std::string>& given) {
-  std::vector<std::string> args;
-  std::string screen;
-  for (std::size_t i = 0; i < given.size(); ++i) {
-    if (given[i] == "--screen") {
-      if (i + 1 >= given.size()) throw UsageError{"--screen needs a file"};
-      screen = given[++i];
-      if (screen.empty() || screen.size() > kScreenFileWidth ||
-          screen.find_first_of("/\\: \t\"") != std::string::npos) {
-        throw UsageError{
-            "--screen FILE must be a screen file's name of 1 to 12 "
-            "characters without a directory or blanks: \"" +
-            screen + "\""};
-      }
-    } else if (given[i].starts_with("--")) {
-      throw UsageError{"pack add: unknown option \"" + given[i] + "\""};
-    } else {
-      args.push_back(given[i]);
-    }
+int Add(FileSystem& files, const CommandLine& line) {
+  const std::vector<std::string> args(line.args.begin() + 1, line.args.end());
+  const std::string screen = line.Value("screen").value_or("");
+  if (line.Has("screen") &&
+      (screen.empty() || screen.size() > kScreenFileWidth ||
+       screen.find_first_of("/\\: \t\"") != std::string::npos)) {
+    throw UsageError{
+        "--screen FILE must be a screen file's name of 1 to 12 characters "
+        "without a directory or blanks: \"" +
+        screen + "\""};
   }
   if (args.empty() || args.size() > 2) {
     throw UsageError{"pack add: wrong number of arguments"};
   }
   const std::string code = CodeOf(args[0]);
-  const std::string board_dir = args.size() > 1 ? args[1] : "";
+  const std::string board_dir = line.Board(2);
   const Pack pack = ReadPack(files, PackDirectory(), code);
   BoardFiles board(files, board_dir);
   const std::string where = board_dir.empty() ? "" : board_dir + "/";
@@ -167,8 +143,8 @@ int Add(FileSystem& files, const std::vector<std::string>& given) {
   } catch (const PackError& e) {
     throw PackError{where + "DAYVEX.DAT: " + e.message + "; nothing written"};
   }
-  for (const std::string& line : addition.skipped) {
-    std::printf("skipped %s\n", line.c_str());
+  for (const std::string& skipped : addition.skipped) {
+    std::printf("skipped %s\n", skipped.c_str());
   }
   if (addition.added.empty()) {
     std::printf(
@@ -200,28 +176,52 @@ int Add(FileSystem& files, const std::vector<std::string>& given) {
   return kExitOk;
 }
 
-int Fail(const std::string& lines, int status) {
-  std::fflush(stdout);
-  PrintToStandardError("dayvex-db: " + lines, kJournalError);
-  return status;
+int Run(const CommandContext& c) {
+  const std::vector<std::string>& words = c.line.args;
+  if (words.empty()) throw UsageError{"pack: list, show or add?"};
+  const std::vector<std::string> rest(words.begin() + 1, words.end());
+  try {
+    if (words[0] == "list") return List(c.files, rest);
+    if (words[0] == "show") return Show(c.files, rest);
+    if (words[0] == "add") return Add(c.files, c.line);
+  } catch (const PackError& e) {
+    throw InputError{e.message};
+  }
+  throw UsageError{"pack: unknown subcommand \"" + words[0] +
+                   "\" (list, show or add)"};
 }
 
 }  // namespace
 
-int RunPackCommand(FileSystem& files, const std::vector<std::string>& args) {
-  try {
-    if (args.empty()) throw UsageError{"pack: list, show or add?"};
-    const std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (args[0] == "list") return List(files, rest);
-    if (args[0] == "show") return Show(files, rest);
-    if (args[0] == "add") return Add(files, rest);
-    throw UsageError{"pack: unknown subcommand \"" + args[0] +
-                     "\" (list, show or add)"};
-  } catch (const UsageError& e) {
-    return Fail(e.message + "\nTry 'dayvex-db --help'.\n", kExitUsage);
-  } catch (const PackError& e) {
-    return Fail(e.message + "\n", kExitBadInput);
-  }
+const Command& PackCommand() {
+  static constexpr OptionSpec kOptions[] = {
+      {"screen", 0, "FILE", "add: every holiday gets the screen FILE"},
+  };
+  static constexpr Command kCommand{
+      "pack",
+      "pack list\n"
+      "pack show CC [YEAR]\n"
+      "pack add CC [BOARD] [--screen FILE]",
+      "a country's public holidays, ready made",
+      "The packs hold the national public holidays of a country (CC, its\n"
+      "two-letter code), each with a suggested screen file. list names the\n"
+      "countries; show prints a pack's holidays with their dates in YEAR\n"
+      "(default: this year); add appends them to DAYVEX.DAT of BOARD (or\n"
+      "--board DIR; default: the current folder) as holidays that are on,\n"
+      "each with its suggested screen or FILE. A holiday the database has\n"
+      "already (a holiday record of the same name, letter case aside, or one\n"
+      "with the same dates in every year from 2000 to 2100) is left out and\n"
+      "named. Nothing is written when the database's file holds other bytes\n"
+      "than its records, when record 1 is a dated holiday (its month word is\n"
+      "the record count), or when the database would pass 32767 records or\n"
+      "999 holiday dates in a year (counted for the worst year).\n"
+      "\n"
+      "Example:\n"
+      "  dayvex-db pack show DE 2027\n"
+      "  dayvex-db pack add DE /srv/bbs/dayvex\n",
+      kOptions,
+      Run};
+  return kCommand;
 }
 
 }  // namespace dayvex

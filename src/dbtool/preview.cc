@@ -1,6 +1,10 @@
 // Predicting an installation run.
 #include "dbtool/preview.h"
 
+#include <optional>
+#include <variant>
+#include <vector>
+
 #include "base/error.h"
 #include "calendar/date.h"
 #include "calendar/rules.h"
@@ -18,12 +22,21 @@ std::string Describe(const ScreenEntry& e) {
   return ShownText(e.name) + " (" + ShownText(e.screenFile) + ")";
 }
 
-// The line of the error that would stop the run; a screen name's bytes are
-// shown as the console shows them (never raw control bytes).
-std::string StopLine(ErrorCode code, const std::string& detail) {
-  return "dayvex would stop with error " +
-         std::to_string(static_cast<int>(code)) + ": " +
-         ConsoleText(MessageLine(code, detail), LocaleIsUtf8()) + "\n";
+// The error that would stop the run, with the run's own message lines:
+// the message line (or, for a service error, its diagnostic) after the
+// number, any further diagnostic below it. A screen name's bytes are shown
+// as the console shows them (never raw control bytes).
+std::string StopLine(const Error& error) {
+  std::vector<std::string> lines = MessageLines(error);
+  for (std::string& line : lines) line = ConsoleText(line, LocaleIsUtf8());
+  std::string out =
+      "dayvex would stop with error " + std::to_string(error.number()) + ":";
+  if (!lines.empty()) out += " " + lines.back();
+  out += "\n";
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    out += "  " + lines[i] + "\n";
+  }
+  return out;
 }
 
 }  // namespace
@@ -37,6 +50,7 @@ PreviewResult PreviewDate(FileSystem& files, const Settings& settings,
   const YearTables tables = BuildOccurrences(table, today.year);
   out += "Preview of " + IsoDate(year, month, day) + " (" + today.name +
          "); nothing is changed.\n";
+  out += "Board profile: " + settings.profile.Summary() + "\n";
 
   for (const HolidayOccurrence& o : tables.occurrences) {
     if (o.month != today.month || o.day != today.day || o.off == 0) continue;
@@ -50,24 +64,25 @@ PreviewResult PreviewDate(FileSystem& files, const Settings& settings,
     selection =
         SelectTodayScreens({today, tables, table.front()}, settings, random, 0);
   } catch (const Error& e) {
-    out += StopLine(e.code(), e.detail());
+    out += StopLine(e);
     result.status = 1;
     return result;
   }
 
-  const bool random_mode = selection.match_count == 0 && settings.SEQUENCE == 1;
-  if (selection.match_count > 0) {
+  const bool random_mode = selection.choice == Choice::kRandom;
+  const std::size_t targets = settings.targets.size();
+  if (selection.choice == Choice::kHoliday) {
     out += "Holidays on this date:";
     for (std::size_t i = 0; i < selection.matches.size(); ++i) {
       out += (i ? ", " : " ") + Describe(selection.matches[i]);
     }
     out += "\n";
-    if (selection.match_count > settings.TargetCount) {
-      out += "Only the first " + std::to_string(settings.TargetCount) +
-             " are installed: the board has " +
-             std::to_string(settings.TargetCount) + " target name(s).\n";
+    if (static_cast<std::size_t>(selection.match_count) > targets) {
+      out += "Only the first " + std::to_string(targets) +
+             " are installed: the board has " + std::to_string(targets) +
+             " target name(s).\n";
     }
-  } else if (settings.SEQUENCE == 0) {
+  } else if (selection.choice == Choice::kRecord1) {
     out +=
         "No holiday on this date: SEQUENCE=0 installs the database's "
         "first record.\n";
@@ -93,10 +108,8 @@ PreviewResult PreviewDate(FileSystem& files, const Settings& settings,
         " (the preview saves nothing).\n";
   }
 
-  for (std::size_t i = 0; i < static_cast<std::size_t>(settings.TargetCount);
-       ++i) {
-    out += "Target " + std::to_string(i + 1) + " " + settings.TargetNames[i] +
-           ": ";
+  for (std::size_t i = 0; i < targets; ++i) {
+    out += "Target " + std::to_string(i + 1) + " " + settings.targets[i] + ": ";
     if (i >= selection.screens.size()) {
       out += "no screen today, no display file\n";
     } else if (random_mode) {
@@ -116,14 +129,23 @@ PreviewResult PreviewDate(FileSystem& files, const Settings& settings,
     }
   }
 
+  // The board is checked the way the run checks it, whatever the day.
+  std::optional<CheckedBoard> board;
+  try {
+    board.emplace(CheckBoard(settings, files, table));
+  } catch (const Error& e) {
+    out += StopLine(e);
+    result.status = 1;
+    return result;
+  }
   if (random_mode) {
     // Each possible pick is checked the way the run checks it.
-    BoardReader board(settings, files);
+    BoardReader reader(settings, files);
     for (const ScreenEntry& e : tables.pool) {
       if (e.off != 0) continue;
       try {
-        if (!settings.ARCHIVE.empty()) board.RequireArchive();
-        ScreenVerdict verdict = board.Judge(e.screenFile);
+        if (!settings.ARCHIVE.empty()) reader.RequireArchive();
+        ScreenVerdict verdict = reader.Judge(e.screenFile);
         if (verdict.error) {
           throw Error(*verdict.error,
                       *verdict.error == ErrorCode::kSourceScreenMissing
@@ -131,8 +153,8 @@ PreviewResult PreviewDate(FileSystem& files, const Settings& settings,
                           : std::string());
         }
       } catch (const Error& error) {
-        out += "If " + ShownText(e.screenFile) + " is picked, " +
-               StopLine(error.code(), error.detail());
+        out +=
+            "If " + ShownText(e.screenFile) + " is picked, " + StopLine(error);
         result.status = 1;
       }
     }
@@ -141,9 +163,9 @@ PreviewResult PreviewDate(FileSystem& files, const Settings& settings,
 
   InstallPlan plan;
   try {
-    plan = PlanInstallation(settings, selection.screens, files);
+    plan = PlanInstallation(*board, selection.screens);
   } catch (const Error& e) {
-    out += StopLine(e.code(), e.detail());
+    out += StopLine(e);
     result.status = 1;
     return result;
   }
@@ -152,10 +174,10 @@ PreviewResult PreviewDate(FileSystem& files, const Settings& settings,
     out += "  " + ShownText(line) + "\n";
   }
   for (const InstallStep& step : plan.steps) {
-    if (step.kind == StepKind::kCopy && step.screen >= 1) {
+    if (const auto* replace = std::get_if<ReplaceDisplay>(&step)) {
       result.installs.emplace_back(
-          step.path,
-          selection.screens[static_cast<std::size_t>(step.screen - 1)]);
+          replace->path,
+          selection.screens[static_cast<std::size_t>(replace->screen - 1)]);
     }
   }
   return result;

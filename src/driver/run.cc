@@ -55,22 +55,18 @@ void RemoveStaleTemporaries(FileSystem& files, const Settings& settings,
 
 std::string InstallLogLine(const RunState& state, const InstallPlan& plan) {
   std::string line = "dayvex: installed " + IsoDate(state.today) + ":";
-  for (int t = 0; t < state.settings.TargetCount; ++t) {
-    line += std::string(t ? ";" : "") + " " +
-            state.settings.TargetNames[static_cast<std::size_t>(t)] + " ";
-    const InstallStep* copy = nullptr;
-    for (const InstallStep& step : plan.steps) {
-      if (step.kind == StepKind::kCopy && step.screen == t + 1) copy = &step;
-    }
-    const auto& screens = state.selection.screens;
-    if (copy != nullptr) {
-      line += std::string(StripTrailingBlanks(
-                  screens[static_cast<std::size_t>(t)].screenFile)) +
-              " as " + copy->path;
-    } else if (static_cast<std::size_t>(t) < screens.size()) {
+  const std::vector<std::string>& targets = state.settings.targets;
+  const std::vector<ScreenEntry>& screens = state.selection.screens;
+  for (std::size_t t = 0; t < targets.size(); ++t) {
+    line += std::string(t ? ";" : "") + " " + targets[t] + " ";
+    const ReplaceDisplay* replace =
+        plan.ReplacementFor(static_cast<int>(t + 1));
+    if (replace != nullptr) {
+      line += std::string(StripTrailingBlanks(screens[t].screenFile)) + " as " +
+              replace->path;
+    } else if (t < screens.size()) {
       line += "no screen (" +
-              std::string(StripTrailingBlanks(
-                  screens[static_cast<std::size_t>(t)].screenFile)) +
+              std::string(StripTrailingBlanks(screens[t].screenFile)) +
               " is switched off)";
     } else {
       line += "no screen";
@@ -82,24 +78,22 @@ std::string InstallLogLine(const RunState& state, const InstallPlan& plan) {
   return line;
 }
 
-void RunProgram(RunMode mode, Platform& platform) {
-  RunState state(platform);
-  const bool listing = mode == RunMode::kList;
-  const bool dry_run = mode == RunMode::kDryRun;
+namespace {
 
-  // Installation runs change files; two of them on one board at once would
-  // interleave their deletes, copies and rotation saves.
-  std::optional<RunLock> lock;
-  if (mode == RunMode::kInstall) {
-    // No lock file is made where there is no board.
-    if (!platform.files.HasData(kConfigFileName)) {
-      throw Error(ErrorCode::kConfigMissing);
-    }
-    lock.emplace(platform.files, kLockFileName,
-                 LockWaitSeconds(kLockWaitSeconds));
-  }
+// Installation runs change files; two of them on one board at once would
+// interleave their deletes, copies and rotation saves. No lock is taken
+// where there is no board.
+std::optional<RunLock> LockBoard(RunMode mode, FileSystem& files) {
+  if (mode != RunMode::kInstall) return std::nullopt;
+  if (!files.HasData(kConfigFileName)) throw Error(ErrorCode::kConfigMissing);
+  return std::optional<RunLock>(std::in_place, files, kLockFileName,
+                                LockWaitSeconds(kLockWaitSeconds));
+}
 
-  if (!dry_run) platform.console.ClearScreen();
+// Today, DAYVEX.INI, DAYVEX.DAT and the dates of this year (of today alone
+// for an installation).
+void LoadBoard(RunState& state, bool listing, const RunLock* lock) {
+  Platform& platform = state.platform;
   CivilDate date = platform.today();
   state.today = MakeToday(date.year, date.month, date.day);
   state.config = ReadConfigFile(platform.files);
@@ -107,61 +101,64 @@ void RunProgram(RunMode mode, Platform& platform) {
   if (state.settings.profile.unknown_package) {
     platform.warn(UnknownPackageWarning(state.settings.profile));
   }
+  for (const std::string& line : ProfileRunWarnings(state.settings.profile)) {
+    platform.warn(line);
+  }
   if (lock) {
     RemoveStaleTemporaries(platform.files, state.settings, lock->taken_at());
   }
   state.holidays = LoadHolidayDatabase(platform.files);
-  // An installation looks only at today's holidays.
   std::optional<MonthDay> only;
   if (!listing) {
     only = MonthDay{static_cast<int16_t>(state.today.month),
                     static_cast<int16_t>(state.today.day)};
   }
   state.year = BuildOccurrences(state.holidays, state.today.year, only);
+}
 
-  if (listing) {
-    ListHolidays(state.year.occurrences, state.today.year, platform.console,
-                 state.random, platform.open_printer);
-    return;
-  }
+// Today's screens, and the warning of a rotation that cannot save.
+void SelectScreens(RunState& state) {
+  Platform& platform = state.platform;
   SelectionInput input{state.today, state.year, state.holidays.front()};
   state.selection =
       SelectTodayScreens(input, state.settings, state.random, platform.seed());
-  if (state.settings.SEQUENCE == 2 && !state.settings.has_last_line &&
-      state.selection.last) {
+  if (state.settings.sequence == Sequence::kRotation &&
+      !state.settings.has_last_line && state.selection.last) {
     platform.warn(
         "dayvex: warning: SEQUENCE=2, but DAYVEX.INI has no LAST= line among "
         "its first 13: the rotation position is not saved and the same "
         "screens come every day");
   }
-  // Settings that would write outside the board stop the run before the
-  // rotation position or any display file changes.
-  CheckBoardSettings(state.settings, platform.files, state.selection.screens);
-  if (dry_run) {
-    // What the run would do, and nothing done: no lock, no rotation save.
-    InstallPlan plan = PlanCheckedInstallation(
-        state.settings, state.selection.screens, platform.files);
-    platform.console.Print("dayvex --dry-run: the installation of " +
-                           IsoDate(state.today) + " (" + state.today.name +
-                           "); nothing is changed.");
-    platform.console.NewLine();
-    if (state.selection.last) {
-      platform.console.Print(
-          "The run would save LAST=" + NumberText(*state.selection.last) + ".");
-      platform.console.NewLine();
-    }
-    platform.console.Print("The run would:");
-    platform.console.NewLine();
-    for (const std::string& line : PlanLines(plan)) {
-      platform.console.Print("  " + line);
-      platform.console.NewLine();
-    }
-    return;
+}
+
+// What the run would do, and nothing done: no lock, no rotation save.
+void PrintDryRun(const RunState& state, const InstallPlan& plan) {
+  Console& console = state.platform.console;
+  console.Print("dayvex --dry-run: the installation of " +
+                IsoDate(state.today) + " (" + state.today.name +
+                "); nothing is changed.");
+  console.NewLine();
+  console.Print("Board profile: " + state.settings.profile.Summary());
+  console.NewLine();
+  if (state.selection.last) {
+    console.Print(
+        "The run would save LAST=" + NumberText(*state.selection.last) + ".");
+    console.NewLine();
   }
-  // The new rotation position is in place before any display file
-  // changes, and also when the installation fails, so a board with a broken
-  // screen moves on the next day. It is written now and goes to the disk
-  // with the display files.
+  console.Print("The run would:");
+  console.NewLine();
+  for (const std::string& line : PlanLines(plan)) {
+    console.Print("  " + line);
+    console.NewLine();
+  }
+}
+
+// The installation itself. The new rotation position is in place before
+// any display file changes, and also when the installation fails, so a
+// board with a broken screen moves on the next day. It is written now and
+// goes to the disk with the display files.
+void Install(RunState& state, const CheckedBoard& board) {
+  Platform& platform = state.platform;
   std::unique_ptr<PendingLastPosition> save;
   if (state.selection.last) {
     save = BeginSaveLastPosition(platform.files, *state.selection.last,
@@ -175,9 +172,7 @@ void RunProgram(RunMode mode, Platform& platform) {
   };
   try {
     ShowBanner(platform.console, platform.speaker, state.today);
-    // The settings passed CheckBoardSettings above.
-    InstallPlan plan = PlanCheckedInstallation(
-        state.settings, state.selection.screens, platform.files);
+    InstallPlan plan = PlanInstallation(board, state.selection.screens);
     CarryOutPlan(plan, platform.files, platform.console,
                  {save ? &save->file() : nullptr, commit_save});
     platform.console.Print(InstallLogLine(state, plan));
@@ -186,6 +181,33 @@ void RunProgram(RunMode mode, Platform& platform) {
     commit_save();  // an error of the save came first, and is the one shown
     throw;
   }
+}
+
+}  // namespace
+
+void RunProgram(RunMode mode, Platform& platform) {
+  RunState state(platform);
+  const bool listing = mode == RunMode::kList;
+  const bool dry_run = mode == RunMode::kDryRun;
+  const std::optional<RunLock> lock = LockBoard(mode, platform.files);
+  if (!dry_run) platform.console.ClearScreen();
+  LoadBoard(state, listing, lock ? &*lock : nullptr);
+  if (listing) {
+    ListHolidays(state.year.occurrences, state.today.year, platform.console,
+                 state.random, platform.open_printer);
+    return;
+  }
+  SelectScreens(state);
+  // Settings that would write outside the board, or over one of its own
+  // files or screens, stop the run before the rotation position or any
+  // display file changes: only a checked board can be planned.
+  const CheckedBoard board =
+      CheckBoard(state.settings, platform.files, state.holidays);
+  if (dry_run) {
+    PrintDryRun(state, PlanInstallation(board, state.selection.screens));
+    return;
+  }
+  Install(state, board);
 }
 
 }  // namespace dayvex

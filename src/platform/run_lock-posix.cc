@@ -1,4 +1,5 @@
-// The lock of PosixFileSystem: flock(2) on the lock file.
+// The lock of PosixFileSystem: flock(2) on the board folder, then on the
+// lock file.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,57 +18,83 @@
 namespace dayvex {
 namespace {
 
+// Takes an exclusive flock on `fd`, waiting until `deadline`. False when
+// the deadline passed first; throws for any other failure.
+bool LockBefore(int fd, std::chrono::steady_clock::time_point deadline,
+                const std::string& path) {
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    if (err != EWOULDBLOCK && err != EINTR) ThrowSystemError(err, path);
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
 class PosixFileLock final : public FileLock {
  public:
   PosixFileLock(const std::string& path, int wait_seconds);
-  ~PosixFileLock() override;
+  ~PosixFileLock() override { Release(); }
   PosixFileLock(const PosixFileLock&) = delete;
   PosixFileLock& operator=(const PosixFileLock&) = delete;
   int64_t taken_at() const override { return taken_at_; }
 
  private:
-  int fd_ = -1;
+  void Release();
+
+  int dir_fd_ = -1;
+  int file_fd_ = -1;  // -2: there is no lock file and none can be made
   int64_t taken_at_ = 0;
 };
 
 PosixFileLock::PosixFileLock(const std::string& path, int wait_seconds) {
-  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd_ < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+  std::string dir = path.substr(0, path.find_last_of('/') + 1);
+  if (dir.empty()) dir = ".";
+  file_fd_ =
+      open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (file_fd_ < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
     // flock needs no write access: a lock file left by another user (root's
-    // run) is locked read-only, and a board directory nobody may write is
-    // locked itself.
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd_ < 0 && errno == ENOENT) {
-      std::string dir = path.substr(0, path.find_last_of('/') + 1);
-      if (dir.empty()) dir = ".";
-      fd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    }
+    // run) is locked read-only; where none can be made, the folder's lock
+    // below is the whole lock.
+    file_fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (file_fd_ < 0 && errno == ENOENT) file_fd_ = -2;
   }
-  if (fd_ < 0) ThrowSystemError(errno, path);
-  auto deadline =
+  if (file_fd_ == -1) ThrowSystemError(errno, path);
+  // Every run locks the board folder itself, whatever it may create there,
+  // so that a run that could not make the lock file and one that could
+  // still exclude each other. The lock file is locked too, after it, for
+  // whatever else holds it (and its time is when the lock was taken).
+  dir_fd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd_ < 0) {
+    const int err = errno;
+    Release();
+    ThrowSystemError(err, dir);
+  }
+  const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(wait_seconds);
-  while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    int err = errno;
-    if (err != EWOULDBLOCK && err != EINTR) {
-      close(fd_);
-      ThrowSystemError(err, path);
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      close(fd_);
+  try {
+    const bool held = LockBefore(dir_fd_, deadline, dir) &&
+                      (file_fd_ < 0 || LockBefore(file_fd_, deadline, path));
+    if (!held) {
       throw Error(ErrorCode::kBoardBusy,
                   path + ": still locked by another run after " +
                       std::to_string(wait_seconds) + " seconds");
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } catch (...) {
+    Release();
+    throw;
   }
+  const int stamp = file_fd_ >= 0 ? file_fd_ : dir_fd_;
   struct stat st;
-  if (futimens(fd_, nullptr) == 0 && fstat(fd_, &st) == 0) {
+  if (futimens(stamp, nullptr) == 0 && fstat(stamp, &st) == 0) {
     taken_at_ = st.st_mtime;
   }
 }
 
-PosixFileLock::~PosixFileLock() {
-  if (fd_ >= 0) close(fd_);
+void PosixFileLock::Release() {
+  if (file_fd_ >= 0) close(file_fd_);
+  if (dir_fd_ >= 0) close(dir_fd_);
+  file_fd_ = dir_fd_ = -1;
 }
 
 }  // namespace

@@ -12,10 +12,13 @@ namespace dayvex {
 
 inline constexpr const char* kLockFileName = "DAYVEX.LCK";
 
-/// Holds the file system's exclusive lock on the lock file (created if
-/// needed; on this machine a flock) for its lifetime. Waits up to
-/// `wait_seconds` for another run to let go, then throws kBoardBusy. The
-/// wait can be shortened with DAYVEX_LOCK_WAIT. Once held, the lock file's
+/// Holds the file system's exclusive lock on the board for its lifetime:
+/// on this machine a flock on the folder of the lock file (the board
+/// folder), which every run locks whatever it may create there, and then on
+/// the lock file itself (created if needed; a run that can neither create
+/// nor open it holds the folder's lock alone). Waits up to `wait_seconds`
+/// in all for another run to let go, then throws kBoardBusy. The wait can
+/// be shortened with DAYVEX_LOCK_WAIT. Once held, the lock file's
 /// modification time is set to now.
 class RunLock {
  public:

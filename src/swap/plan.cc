@@ -2,10 +2,17 @@
 #include "swap/plan.h"
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <set>
+#include <stdexcept>
+#include <type_traits>
 
 #include "formats/zip/zip_reader.h"
+#include "holidaydb/holiday_db.h"
 #include "platform/dos_name.h"
+#include "platform/run_lock.h"
+#include "platform/zone_writer.h"
 #include "swap/display_rewrite.h"
 
 namespace dayvex {
@@ -13,6 +20,13 @@ namespace {
 
 std::string SourceFile(const Settings& settings, std::string_view screen) {
   return settings.SOURCEPATH + std::string(screen);
+}
+
+// The extension the board's package reads an ASCII (or ANSI) screen under:
+// the profile's answer (".MSG" on WWIV), else ASCII= (ANSI=).
+std::string DisplayExt(const Settings& settings, bool ascii) {
+  return settings.profile.DisplayExtension(ascii, settings.ANSI,
+                                           settings.ASCII);
 }
 
 }  // namespace
@@ -37,55 +51,8 @@ bool IsSafeScreenFile(std::string_view screen_file) {
 
 std::string DisplayFile(const Settings& settings, std::size_t target,
                         std::string_view extension) {
-  return settings.TARGETPATH + settings.TargetNames[target] +
+  return settings.TARGETPATH + settings.targets[target] +
          std::string(extension);
-}
-
-std::string InstallStep::Command() const {
-  switch (kind) {
-    case StepKind::kDeleteDisplay:
-      return "DEL " + path;
-    case StepKind::kExtract:
-      return "PKUNZIP -en " + source + " " + entry + " " + dir;
-    case StepKind::kCopy:
-      return "COPY " + source + " " + path;
-    case StepKind::kDeleteSource:
-      return "del " + path;
-    default:
-      return {};
-  }
-}
-
-std::string InstallStep::Description() const {
-  switch (kind) {
-    case StepKind::kDropEmptyDisplay:
-      return "remove the empty " + path;
-    case StepKind::kCreateEmpty:
-      return "create the empty " + path;
-    case StepKind::kAddClearScreen:
-      if (!rewrite) return path + " stays as copied";
-      if (rewrite->clear_line.empty()) {
-        return "lines of " + path + " end in CR LF";
-      }
-      if (rewrite->first_line == FirstLineMode::kReplace) {
-        return "first line of " + path + " becomes " + rewrite->clear_line;
-      }
-      return rewrite->clear_line + " goes above the first line of " + path;
-    case StepKind::kEndScreen:
-    case StepKind::kBeginClearScreen:
-      return {};
-    default:
-      return Command();
-  }
-}
-
-std::vector<std::string> InstallPlan::Commands() const {
-  std::vector<std::string> out;
-  for (const InstallStep& step : steps) {
-    std::string command = step.Command();
-    if (!command.empty()) out.push_back(std::move(command));
-  }
-  return out;
 }
 
 // The configured archive: only its directory and the entries asked for are
@@ -169,25 +136,10 @@ std::vector<uint8_t> BoardReader::TakeEntry(std::string_view screen_file) {
 
 namespace {
 
-// What the plan builder knows of a display file before the run.
-void PlanOldDisplayFile(const std::string& path, FileSystem& files,
-                        std::vector<InstallStep>& steps) {
-  FileInfo info = files.Stat(path);
-  if (info.kind == FileInfo::Kind::kMissing) return;
-  if (!info.regular()) {
-    throw Error(ErrorCode::kPathFileAccess,
-                files.Resolve(path) + (info.kind == FileInfo::Kind::kDirectory
-                                           ? ": is a directory"
-                                           : ": not a regular file"));
-  }
-  if (!info.owner_writable) {
-    throw Error(ErrorCode::kPermissionDenied,
-                files.Resolve(path) +
-                    ": the file is read-only; dayvex does not replace it");
-  }
-  steps.emplace_back(
-      info.size > 0 ? StepKind::kDeleteDisplay : StepKind::kDropEmptyDisplay,
-      path);
+// A screen file field without its filler, in capitals: how the check and
+// the plan key screens (the file system looks names up case-blind).
+std::string ScreenKey(std::string_view screen_file) {
+  return ToUpperAscii(StripTrailingBlanks(screen_file));
 }
 
 // A name as the file system resolves it, and the file it is (when it
@@ -198,7 +150,7 @@ struct FileIdentity {
   uint64_t device = 0, inode = 0;
 };
 
-FileIdentity IdentityOf(FileSystem& files, const std::string& name) {
+FileIdentity IdentityOf(FileSystem& files, std::string_view name) {
   FileIdentity id{files.Resolve(name)};
   try {
     FileInfo info = files.Stat(name);
@@ -222,24 +174,28 @@ bool LeavesDirectory(std::string_view text) {
          text.find("..") != std::string_view::npos;
 }
 
-}  // namespace
+// The DOS directory a composed name lies in ("." for a bare name).
+std::string DosDirectoryOf(std::string_view name) {
+  const std::size_t cut = name.find_last_of("\\/:");
+  if (cut == std::string_view::npos) return ".";
+  return std::string(name.substr(0, cut + 1));
+}
 
-std::vector<Error> BoardSettingsProblems(
-    const Settings& settings, FileSystem& files,
-    const std::vector<ScreenEntry>& screens) {
-  std::vector<Error> problems;
+// A missing or empty SOURCEPATH= or TARGETPATH=.
+void AddPathKeyProblems(const Settings& settings, std::vector<Error>& out) {
   if (!settings.has_source_path) {
-    problems.emplace_back(ErrorCode::kPathKeyMissing, "SOURCEPATH=");
+    out.emplace_back(ErrorCode::kPathKeyMissing, "SOURCEPATH=");
   }
   if (!settings.has_target_path) {
-    problems.emplace_back(ErrorCode::kPathKeyMissing, "TARGETPATH=");
+    out.emplace_back(ErrorCode::kPathKeyMissing, "TARGETPATH=");
   }
-  if (!problems.empty()) return problems;
+}
 
-  const std::size_t targets = static_cast<std::size_t>(
-      std::clamp(settings.TargetCount, 0, kMaxTargets));
+// Extensions that leave the target directory, and target names that are
+// empty once cut at their first dot.
+void AddNameProblems(const Settings& settings, std::vector<Error>& out) {
   auto unsafe = [&](const std::string& file, const std::string& why) {
-    problems.emplace_back(ErrorCode::kDisplayFileUnsafe, file, why);
+    out.emplace_back(ErrorCode::kDisplayFileUnsafe, file, why);
   };
   for (const auto& [key, ext] :
        {std::pair<const char*, const std::string&>{"ANSI=", settings.ANSI},
@@ -250,196 +206,367 @@ std::vector<Error> BoardSettingsProblems(
                  " would put display files outside the target directory");
     }
   }
-  for (std::size_t t = 0; t < targets; ++t) {
-    if (settings.TargetNames[t].empty()) {
+  for (std::size_t t = 0; t < settings.targets.size(); ++t) {
+    if (settings.targets[t].empty()) {
       unsafe(DisplayFile(settings, t, settings.ANSI),
              "target name " + std::to_string(t + 1) +
                  " is empty once cut at its first dot");
     }
   }
-  if (!problems.empty()) return problems;
+}
 
-  // The files no display file may be, each looked up once.
+// True when the two names are equal but for the case of ASCII letters.
+bool SameNameBlind(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if (x != y && std::toupper(x) != std::toupper(y)) return false;
+  }
+  return true;
+}
+
+// The first screen file field of the database that names `file`, without
+// its filler; nullopt when none does.
+std::optional<std::string_view> ScreenNamed(
+    std::span<const HolidayRecord> database, std::string_view file) {
+  for (const HolidayRecord& record : database) {
+    const std::string_view bare = StripTrailingBlanks(record.screenFile);
+    if (SameNameBlind(bare, file)) return bare;
+  }
+  return std::nullopt;
+}
+
+// The protected files as the file system sees them: each file row looked
+// up once; the screens row by directory first, so that the database is
+// read only for a display file that lies among the screens.
+class ProtectedSet {
+ public:
+  ProtectedSet(FileSystem& files, std::span<const ProtectedFile> table,
+               std::span<const HolidayRecord> database)
+      : files_(files), database_(database) {
+    for (const ProtectedFile& row : table) {
+      if (row.kind == ProtectedFile::Kind::kScreens) {
+        screen_dir_ = row.name;
+      } else {
+        named_.push_back({IdentityOf(files, row.name), row.what});
+      }
+    }
+  }
+
+  // What the display file of this identity is, for each row it matches.
+  std::vector<std::string> Matches(std::string_view display,
+                                   const FileIdentity& id) {
+    std::vector<std::string> found;
+    for (const Named& file : named_) {
+      if (SameFile(id, file.id)) found.push_back(file.what);
+    }
+    if (screen_dir_ && InScreenDirectory(display, id)) {
+      const std::string_view path = id.path;
+      if (auto screen =
+              ScreenNamed(database_, path.substr(path.find_last_of('/') + 1))) {
+        found.push_back("the screen " + std::string(*screen));
+      }
+    }
+    return found;
+  }
+
+ private:
   struct Named {
     FileIdentity id;
     std::string what;
   };
-  std::vector<Named> kept;
-  auto keep = [&](const std::string& name, std::string what) {
-    kept.push_back({IdentityOf(files, name), std::move(what)});
-  };
-  keep(kConfigFileName, "DAYVEX.INI");
-  keep("DAYVEX.DAT", "DAYVEX.DAT");
-  keep("DAYVEX.LCK", "the lock file");
-  if (!settings.ARCHIVE.empty()) {
-    keep(settings.SOURCEPATH + settings.ARCHIVE, "the archive");
+
+  // True when the display file lies in the directory of the screens.
+  bool InScreenDirectory(std::string_view display, const FileIdentity& id) {
+    const FileIdentity& screens = DirectoryIdentity(*screen_dir_);
+    const FileIdentity& dir = DirectoryIdentity(DosDirectoryOf(display));
+    const std::string parent = id.path.substr(0, id.path.find_last_of('/'));
+    return SameFile(dir, screens) || parent == screens.path;
   }
-  for (const ScreenEntry& screen : screens) {
-    if (!IsSafeScreenFile(screen.screenFile)) continue;
-    const std::string bare(StripTrailingBlanks(screen.screenFile));
-    keep(settings.SOURCEPATH + bare, "the screen " + bare);
+
+  // A directory as the file system resolves it, looked up once.
+  const FileIdentity& DirectoryIdentity(const std::string& dos_dir) {
+    auto [it, added] = directories_.try_emplace(dos_dir);
+    if (added) {
+      try {
+        it->second = IdentityOf(files_, dos_dir == "." ? "." : dos_dir + ".");
+        it->second.path =
+            it->second.path.substr(0, it->second.path.find_last_of('/'));
+      } catch (const Error&) {
+      }
+    }
+    return it->second;
   }
+
+  FileSystem& files_;
+  std::span<const HolidayRecord> database_;
+  std::vector<Named> named_;
+  std::optional<std::string> screen_dir_;
+  std::map<std::string, FileIdentity> directories_;
+};
+
+// Display files that are a protected file or another target's display file.
+void AddDisplayFileProblems(const Settings& settings, FileSystem& files,
+                            std::span<const HolidayRecord> database,
+                            std::vector<Error>& out) {
+  const std::vector<ProtectedFile> table = ProtectedFiles(settings);
+  ProtectedSet kept(files, table, database);
   struct Display {
-    std::string name;
     FileIdentity id;
     std::size_t target;
   };
   std::vector<Display> displays;
-  for (std::size_t t = 0; t < targets; ++t) {
-    for (const std::string* ext : {&settings.ANSI, &settings.ASCII}) {
-      const std::string name = DisplayFile(settings, t, *ext);
-      Display display{name, IdentityOf(files, name), t};
-      for (const Named& file : kept) {
-        if (SameFile(display.id, file.id)) unsafe(name, "it is " + file.what);
+  for (std::size_t t = 0; t < settings.targets.size(); ++t) {
+    for (const bool ascii : {false, true}) {
+      const std::string name =
+          DisplayFile(settings, t, DisplayExt(settings, ascii));
+      Display display{IdentityOf(files, name), t};
+      for (const std::string& what : kept.Matches(name, display.id)) {
+        out.emplace_back(ErrorCode::kDisplayFileUnsafe, name, "it is " + what);
       }
       for (const Display& other : displays) {
         if (other.target != t && SameFile(display.id, other.id)) {
-          unsafe(name, "target names " + std::to_string(other.target + 1) +
-                           " and " + std::to_string(t + 1) +
-                           " name the same display file");
+          out.emplace_back(ErrorCode::kDisplayFileUnsafe, name,
+                           "target names " + std::to_string(other.target + 1) +
+                               " and " + std::to_string(t + 1) +
+                               " name the same display file");
         }
       }
       displays.push_back(std::move(display));
     }
   }
+}
+
+}  // namespace
+
+std::vector<ProtectedFile> ProtectedFiles(const Settings& settings) {
+  std::vector<ProtectedFile> table = {
+      {kConfigFileName, "DAYVEX.INI"},
+      {kDatabaseFileName, "DAYVEX.DAT"},
+      {kLockFileName, "the lock file"},
+  };
+  if (!settings.ARCHIVE.empty()) {
+    table.push_back({settings.SOURCEPATH + settings.ARCHIVE, "the archive"});
+  }
+  table.push_back({settings.SOURCEPATH, "a screen the database names",
+                   ProtectedFile::Kind::kScreens});
+  return table;
+}
+
+std::vector<Error> BoardSettingsProblems(
+    const Settings& settings, FileSystem& files,
+    std::span<const HolidayRecord> database) {
+  std::vector<Error> problems;
+  AddPathKeyProblems(settings, problems);
+  if (!problems.empty()) return problems;
+  AddNameProblems(settings, problems);
+  if (!problems.empty()) return problems;
+  AddDisplayFileProblems(settings, files, database, problems);
   return problems;
 }
 
-void CheckBoardSettings(const Settings& settings, FileSystem& files,
-                        const std::vector<ScreenEntry>& screens) {
-  std::vector<Error> problems = BoardSettingsProblems(settings, files, screens);
+CheckedBoard::CheckedBoard(const Settings& settings, FileSystem& files,
+                           std::span<const HolidayRecord> database)
+    : settings_(settings), files_(&files), database_(database) {}
+
+bool CheckedBoard::Covers(std::span<const ScreenEntry> screens) const {
+  std::vector<std::string_view> missing;
+  for (const ScreenEntry& screen : screens) {
+    if (IsSafeScreenFile(screen.screenFile)) {
+      missing.push_back(StripTrailingBlanks(screen.screenFile));
+    }
+  }
+  // One pass over the database, however many screens.
+  for (const HolidayRecord& record : database_) {
+    if (missing.empty()) break;
+    const std::string_view bare = StripTrailingBlanks(record.screenFile);
+    std::erase_if(missing, [&](std::string_view name) {
+      return SameNameBlind(bare, name);
+    });
+  }
+  return missing.empty();
+}
+
+CheckedBoard CheckBoard(const Settings& settings, FileSystem& files,
+                        std::span<const HolidayRecord> database) {
+  std::vector<Error> problems =
+      BoardSettingsProblems(settings, files, database);
   if (!problems.empty()) throw problems.front();
+  return CheckedBoard(settings, files, database);
 }
 
-InstallPlan PlanInstallation(const Settings& settings,
-                             const std::vector<ScreenEntry>& screens,
-                             FileSystem& files) {
-  CheckBoardSettings(settings, files, screens);
-  return PlanCheckedInstallation(settings, screens, files);
+const ReplaceDisplay* InstallPlan::ReplacementFor(int screen) const {
+  for (const InstallStep& step : steps) {
+    const auto* replace = std::get_if<ReplaceDisplay>(&step);
+    if (replace != nullptr && replace->screen == screen) return replace;
+  }
+  return nullptr;
 }
 
-InstallPlan PlanCheckedInstallation(const Settings& settings,
-                                    const std::vector<ScreenEntry>& screens,
-                                    FileSystem& files) {
-  InstallPlan plan;
-  std::vector<InstallStep>& steps = plan.steps;
-  BoardReader board(settings, files);
-  const bool archive = !settings.ARCHIVE.empty();
-  const std::size_t targets = static_cast<std::size_t>(
-      std::clamp(settings.TargetCount, 0, kMaxTargets));
-  const std::size_t count = std::min(screens.size(), targets);
+namespace {
 
-  // Everything that can stop the run is found before the first step: the
-  // settings (checked already), the archive, then each screen that is on,
-  // in order.
-  if (archive) board.RequireArchive();
-  for (std::size_t i = 0; i < count; ++i) {
-    if (screens[i].off != 0) continue;
-    const ScreenVerdict verdict = board.Judge(screens[i].screenFile);
+// Everything that can stop the run, found before the first step: the
+// archive, then each screen that is on, in order.
+void RequireScreens(BoardReader& reader, std::span<const ScreenEntry> screens) {
+  if (!reader.settings().ARCHIVE.empty()) reader.RequireArchive();
+  for (const ScreenEntry& screen : screens) {
+    if (screen.off != 0) continue;
+    const ScreenVerdict verdict = reader.Judge(screen.screenFile);
     if (verdict.error) {
       const bool missing = *verdict.error == ErrorCode::kSourceScreenMissing;
-      throw Error(*verdict.error, missing ? screens[i].screenFile : "",
+      throw Error(*verdict.error, missing ? screen.screenFile : "",
                   missing ? verdict.why : "");
     }
   }
+}
 
-  // Old display files of every target in use.
-  for (std::size_t t = 0; t < targets; ++t) {
-    PlanOldDisplayFile(DisplayFile(settings, t, settings.ANSI), files, steps);
-    PlanOldDisplayFile(DisplayFile(settings, t, settings.ASCII), files, steps);
+// An old display file of a target in use: it goes, unless nothing is there.
+void PlanOldDisplayFile(const std::string& path, FileSystem& files,
+                        std::vector<InstallStep>& steps) {
+  FileInfo info = files.Stat(path);
+  if (info.kind == FileInfo::Kind::kMissing) return;
+  if (!info.regular()) {
+    throw Error(ErrorCode::kPathFileAccess,
+                files.Resolve(path) + (info.kind == FileInfo::Kind::kDirectory
+                                           ? ": is a directory"
+                                           : ": not a regular file"));
   }
+  if (!info.owner_writable) {
+    throw Error(ErrorCode::kPermissionDenied,
+                files.Resolve(path) +
+                    ": the file is read-only; dayvex does not replace it");
+  }
+  steps.push_back(RemoveDisplay{path, info.size > 0});
+}
 
-  // Which screens are in the source directory as the steps go: on disk
-  // before the run, put there by an extraction, or deleted by the clean-up.
-  enum class Where { kDisk, kExtracted, kGone };
-  std::map<std::string, Where> where;
-  auto place_of = [&](const ScreenEntry& screen) -> std::optional<Where> {
-    const std::string bare(StripTrailingBlanks(screen.screenFile));
+// Which of today's screens are in the source directory as the steps go:
+// on disk before the run, taken out of the archive (into memory), or gone
+// by the clean-up.
+class SourceDirectory {
+ public:
+  explicit SourceDirectory(BoardReader& reader) : reader_(reader) {}
+
+  // Where the screen is: nullopt when it is not there (or not safely
+  // named). The archive is asked for one that is not on disk.
+  std::optional<ScreenSource> Find(const ScreenEntry& screen) {
+    const std::string_view bare = StripTrailingBlanks(screen.screenFile);
     if (!IsSafeScreenFile(bare)) return std::nullopt;
     const std::string key = ToUpperAscii(bare);
-    if (auto it = where.find(key); it != where.end()) {
-      if (it->second == Where::kGone) return std::nullopt;
-      return it->second;
+    if (auto it = where_.find(key); it != where_.end()) return it->second;
+    const std::string path = SourceFile(reader_.settings(), screen.screenFile);
+    if (reader_.files().HasData(path)) {
+      return where_[key] = ScreenSource(ScreenOnDisk{path});
     }
-    if (!files.HasData(SourceFile(settings, screen.screenFile))) {
-      return std::nullopt;
-    }
-    where[key] = Where::kDisk;
-    return Where::kDisk;
-  };
-  auto key_of = [](const ScreenEntry& screen) {
-    return ToUpperAscii(std::string(StripTrailingBlanks(screen.screenFile)));
-  };
-
-  if (archive) {
-    for (std::size_t i = 0; i < count; ++i) {
-      const ScreenEntry& screen = screens[i];
-      if (screen.off != 0 || place_of(screen)) continue;
-      InstallStep step(StepKind::kExtract,
-                       SourceFile(settings, screen.screenFile),
-                       settings.SOURCEPATH + settings.ARCHIVE,
-                       screen.screenFile, settings.SOURCEPATH);
-      steps.push_back(std::move(step));
-      where[key_of(screen)] = Where::kExtracted;
-      plan.extracted[key_of(screen)] = board.TakeEntry(screen.screenFile);
-    }
+    return std::nullopt;
   }
 
-  for (std::size_t i = 0; i < count; ++i) {
-    const ScreenEntry& screen = screens[i];
-    const int number = static_cast<int>(i + 1);
-    if (screen.off == 0) {
-      InstallStep copy(StepKind::kCopy, "",
-                       SourceFile(settings, screen.screenFile), key_of(screen));
-      copy.screen = number;
-      copy.from_archive = place_of(screen) == Where::kExtracted;
-      const bool ascii =
-          VariantOf(screen.screenFile, settings) == Variant::kAscii;
-      copy.path =
-          DisplayFile(settings, i, ascii ? settings.ASCII : settings.ANSI);
-      steps.push_back(std::move(copy));
-      if (!ascii && settings.profile.ascii_twin) {
-        // The board expects both versions; an ANSI screen gets an empty
-        // ASCII display file beside it.
-        steps.emplace_back(StepKind::kCreateEmpty,
-                           DisplayFile(settings, i, settings.ASCII));
-        steps.back().screen = number;
+  // The screen taken out of the archive, once for every target it goes to.
+  ScreenSource Extract(const ScreenEntry& screen) {
+    const std::string key = ScreenKey(screen.screenFile);
+    if (auto it = where_.find(key); it != where_.end() && it->second) {
+      return *it->second;
+    }
+    const Settings& settings = reader_.settings();
+    ScreenInArchive entry{settings.SOURCEPATH + settings.ARCHIVE,
+                          screen.screenFile, settings.SOURCEPATH,
+                          SourceFile(settings, screen.screenFile),
+                          std::make_shared<const std::vector<uint8_t>>(
+                              reader_.TakeEntry(screen.screenFile))};
+    return *(where_[key] = ScreenSource(std::move(entry)));
+  }
+
+  // The screen leaves the directory; nullopt when it is not there.
+  std::optional<ScreenSource> Remove(const ScreenEntry& screen) {
+    std::optional<ScreenSource> place = Find(screen);
+    if (place) where_[ScreenKey(screen.screenFile)] = std::nullopt;
+    return place;
+  }
+
+ private:
+  BoardReader& reader_;
+  std::map<std::string, std::optional<ScreenSource>> where_;
+};
+
+// Target `t`'s new display files: the screen through the profile's rewrite,
+// and the empty ASCII file beside an ANSI screen when the board wants both.
+void PlanTarget(const Settings& settings, std::size_t t,
+                const ScreenEntry& screen, SourceDirectory& sources,
+                std::vector<InstallStep>& steps) {
+  const int number = static_cast<int>(t + 1);
+  const bool ascii = VariantOf(screen.screenFile, settings) == Variant::kAscii;
+  std::optional<ScreenSource> source = sources.Find(screen);
+  ReplaceDisplay replace{
+      number, DisplayFile(settings, t, DisplayExt(settings, ascii)),
+      source ? *source : sources.Extract(screen), std::nullopt};
+  if (settings.profile.rewrites()) {
+    replace.rewrite = settings.profile.OptionsFor(ascii);
+  }
+  steps.push_back(std::move(replace));
+  if (!ascii && settings.profile.ascii_twin) {
+    steps.push_back(CreateEmptyDisplay{
+        number, DisplayFile(settings, t, DisplayExt(settings, true))});
+  }
+}
+
+// Old display files that a new one replaces. The names are composed alike
+// and the check refused two names for one file, so equal names are equal
+// files.
+void MarkReplacedDisplayFiles(std::vector<InstallStep>& steps) {
+  std::set<std::string_view> made;
+  for (const InstallStep& step : steps) {
+    if (const auto* r = std::get_if<ReplaceDisplay>(&step))
+      made.insert(r->path);
+    if (const auto* c = std::get_if<CreateEmptyDisplay>(&step)) {
+      made.insert(c->path);
+    }
+  }
+  for (InstallStep& step : steps) {
+    if (auto* remove = std::get_if<RemoveDisplay>(&step)) {
+      remove->replaced = made.count(remove->path) > 0;
+    }
+  }
+}
+
+}  // namespace
+
+InstallPlan PlanInstallation(const CheckedBoard& board,
+                             const std::vector<ScreenEntry>& screens) {
+  const Settings& settings = board.settings();
+  FileSystem& files = board.files();
+  if (!board.Covers(screens)) {
+    throw std::logic_error("the board was not checked for today's screens");
+  }
+  const std::span<const ScreenEntry> today(
+      screens.data(), std::min(screens.size(), settings.targets.size()));
+  BoardReader reader(settings, files);
+  RequireScreens(reader, today);
+
+  InstallPlan plan;
+  plan.targets_filled = static_cast<int>(today.size());
+  for (std::size_t t = 0; t < settings.targets.size(); ++t) {
+    PlanOldDisplayFile(DisplayFile(settings, t, settings.ANSI), files,
+                       plan.steps);
+    PlanOldDisplayFile(DisplayFile(settings, t, DisplayExt(settings, true)),
+                       files, plan.steps);
+  }
+  SourceDirectory sources(reader);
+  for (std::size_t t = 0; t < today.size(); ++t) {
+    if (today[t].off == 0) {
+      PlanTarget(settings, t, today[t], sources, plan.steps);
+    }
+  }
+  MarkReplacedDisplayFiles(plan.steps);
+  if (!settings.ARCHIVE.empty()) {
+    // Every one of today's screens leaves the source directory, also one
+    // that was there before the run (and one that is switched off).
+    for (const ScreenEntry& screen : today) {
+      if (std::optional<ScreenSource> place = sources.Remove(screen)) {
+        plan.steps.push_back(
+            RemoveSource{SourceFile(settings, screen.screenFile),
+                         std::holds_alternative<ScreenOnDisk>(*place)});
       }
     }
-    steps.emplace_back(StepKind::kEndScreen);
-    steps.back().screen = number;
-  }
-
-  if (archive) {
-    // Every one of today's screens leaves the source directory, also one
-    // that was there before the run.
-    for (std::size_t i = 0; i < count; ++i) {
-      const ScreenEntry& screen = screens[i];
-      std::optional<Where> place = place_of(screen);
-      if (!place) continue;
-      InstallStep step(StepKind::kDeleteSource,
-                       SourceFile(settings, screen.screenFile));
-      step.screen = static_cast<int>(i + 1);
-      step.from_archive = *place == Where::kExtracted;
-      steps.push_back(std::move(step));
-      where[key_of(screen)] = Where::kGone;
-    }
-  }
-
-  steps.emplace_back(StepKind::kBeginClearScreen);
-  for (std::size_t i = 0; i < count; ++i) {
-    const ScreenEntry& screen = screens[i];
-    if (screen.off != 0) continue;
-    InstallStep step(StepKind::kAddClearScreen);
-    step.screen = static_cast<int>(i + 1);
-    const bool ascii =
-        VariantOf(screen.screenFile, settings) == Variant::kAscii;
-    step.path =
-        DisplayFile(settings, i, ascii ? settings.ASCII : settings.ANSI);
-    if (settings.profile.rewrites()) {
-      step.rewrite = settings.profile.OptionsFor(ascii);
-    }
-    steps.push_back(std::move(step));
   }
   return plan;
 }
@@ -454,120 +581,273 @@ std::optional<std::string> ReplaceFirstLine(std::span<const uint8_t> data,
   return std::string(out.bytes.begin(), out.bytes.end());
 }
 
-std::vector<std::string> PlanLines(const InstallPlan& plan) {
-  std::vector<std::string> lines;
-  for (const InstallStep& step : plan.steps) {
-    std::string line = step.Description();
-    if (step.kind == StepKind::kExtract) line += " (into memory)";
-    if (!line.empty()) lines.push_back(std::move(line));
+namespace {
+
+// What a display file's rewrite does, as the preview says it.
+std::string RewriteNote(const ReplaceDisplay& replace) {
+  const std::string& path = replace.path;
+  if (!replace.rewrite) return path + " stays as copied";
+  if (replace.rewrite->clear_line.empty()) {
+    if (replace.rewrite->line_ends == LineEnds::kAsIs) {
+      return path + " keeps the art as it is" +
+             (replace.rewrite->sauce == SauceMode::kStrip ? ", without SAUCE"
+                                                          : "");
+    }
+    return "lines of " + path + " end in CR LF";
   }
-  return lines;
+  if (replace.rewrite->first_line == FirstLineMode::kPrefix) {
+    return replace.rewrite->clear_line +
+           " goes at the start of the first line of " + path;
+  }
+  if (replace.rewrite->first_line == FirstLineMode::kReplace) {
+    return "first line of " + path + " becomes " + replace.rewrite->clear_line;
+  }
+  return replace.rewrite->clear_line + " goes above the first line of " + path;
+}
+
+// The name the design copied a screen from.
+const std::string& CopiedFrom(const ScreenSource& source) {
+  if (const auto* disk = std::get_if<ScreenOnDisk>(&source)) return disk->path;
+  return std::get<ScreenInArchive>(source).path;
+}
+
+int ScreenOf(const InstallStep& step) {
+  if (const auto* r = std::get_if<ReplaceDisplay>(&step)) return r->screen;
+  if (const auto* c = std::get_if<CreateEmptyDisplay>(&step)) return c->screen;
+  return 0;
+}
+
+ScriptLine StepLine(std::size_t n, std::string message, std::string command,
+                    std::string note = {}) {
+  ScriptLine line{ScriptLine::Kind::kStep, n, std::move(message),
+                  std::move(command), std::move(note)};
+  if (line.note.empty()) line.note = line.command;
+  return line;
+}
+
+// The old display files go: "DEL" and its message, or the silent probe.
+void ScriptOldDisplayFiles(const InstallPlan& plan,
+                           std::vector<ScriptLine>& script) {
+  for (std::size_t n = 0; n < plan.steps.size(); ++n) {
+    const auto* remove = std::get_if<RemoveDisplay>(&plan.steps[n]);
+    if (remove == nullptr) continue;
+    if (remove->had_data) {
+      script.push_back(StepLine(n, "Deleted old file.", "DEL " + remove->path));
+    } else {
+      script.push_back(StepLine(n, {}, {}, "remove the empty " + remove->path));
+    }
+  }
+}
+
+// The extractions, once for each entry, before the first copy.
+void ScriptExtractions(const InstallPlan& plan,
+                       std::vector<ScriptLine>& script) {
+  std::set<const std::vector<uint8_t>*> said;
+  for (const InstallStep& step : plan.steps) {
+    const auto* replace = std::get_if<ReplaceDisplay>(&step);
+    if (replace == nullptr) continue;
+    const auto* entry = std::get_if<ScreenInArchive>(&replace->source);
+    if (entry == nullptr || !said.insert(entry->bytes.get()).second) continue;
+    std::string command =
+        "PKUNZIP -en " + entry->archive + " " + entry->field + " " + entry->dir;
+    script.push_back(
+        {ScriptLine::Kind::kWords, 0, {}, command, command + " (into memory)"});
+  }
+}
+
+// Each target's copy and empty file, and the colour reset after each.
+void ScriptTargets(const InstallPlan& plan, std::vector<ScriptLine>& script) {
+  for (int t = 1; t <= plan.targets_filled; ++t) {
+    for (std::size_t n = 0; n < plan.steps.size(); ++n) {
+      const InstallStep& step = plan.steps[n];
+      if (ScreenOf(step) != t) continue;
+      if (const auto* replace = std::get_if<ReplaceDisplay>(&step)) {
+        script.push_back(StepLine(
+            n, {},
+            "COPY " + CopiedFrom(replace->source) + " " + replace->path));
+      } else {
+        const auto& empty = std::get<CreateEmptyDisplay>(step);
+        script.push_back(StepLine(n, {}, {}, "create the empty " + empty.path));
+      }
+    }
+    ScriptLine end;
+    end.kind = ScriptLine::Kind::kEndScreen;
+    script.push_back(std::move(end));
+  }
+}
+
+// The clean-up of the source directory, then the clear-screen messages,
+// each with its display file's check.
+void ScriptSourcesAndClearScreens(const InstallPlan& plan,
+                                  std::vector<ScriptLine>& script) {
+  for (std::size_t n = 0; n < plan.steps.size(); ++n) {
+    if (const auto* remove = std::get_if<RemoveSource>(&plan.steps[n])) {
+      script.push_back(StepLine(n, {}, "del " + remove->path));
+    }
+  }
+  ScriptLine wait;
+  wait.message = "One moment please...";
+  script.push_back(std::move(wait));
+  for (std::size_t n = 0; n < plan.steps.size(); ++n) {
+    if (const auto* replace = std::get_if<ReplaceDisplay>(&plan.steps[n])) {
+      script.push_back({ScriptLine::Kind::kConfirm,
+                        n,
+                        "Adding clear screen to file#" +
+                            ConsoleNumber(replace->screen) + "...",
+                        {},
+                        RewriteNote(*replace)});
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<ScriptLine> PlanScript(const InstallPlan& plan) {
+  std::vector<ScriptLine> script;
+  ScriptOldDisplayFiles(plan, script);
+  ScriptExtractions(plan, script);
+  ScriptTargets(plan, script);
+  ScriptSourcesAndClearScreens(plan, script);
+  return script;
+}
+
+std::vector<std::string> PlanCommands(const InstallPlan& plan) {
+  std::vector<std::string> out;
+  for (ScriptLine& line : PlanScript(plan)) {
+    if (!line.command.empty()) out.push_back(std::move(line.command));
+  }
+  return out;
+}
+
+std::vector<std::string> PlanLines(const InstallPlan& plan) {
+  std::vector<std::string> out;
+  for (ScriptLine& line : PlanScript(plan)) {
+    if (!line.note.empty()) out.push_back(std::move(line.note));
+  }
+  return out;
 }
 
 namespace {
 
-// Writes every new display file in full under a temporary name, keyed by
-// its step.
-void WriteDisplayFiles(
-    const InstallPlan& plan, FileSystem& files,
-    const std::map<std::string, const InstallStep*>& rewrites,
-    std::map<std::size_t, std::unique_ptr<FileReplacement>>& written) {
-  for (std::size_t n = 0; n < plan.steps.size(); ++n) {
-    const InstallStep& step = plan.steps[n];
-    if (step.kind != StepKind::kCopy) continue;
-    // A screen streams from its file into the display file's temporary,
-    // rewritten on the way; an extracted one comes from memory.
-    std::unique_ptr<ByteSource> source;
-    if (step.from_archive) {
-      source = std::make_unique<MemorySource>(plan.extracted.at(step.entry));
-    } else {
-      source = files.OpenSource(step.source);
-    }
-    std::unique_ptr<FileReplacement> out = files.BeginReplace(step.path);
-    auto rewrite = rewrites.find(step.path);
-    if (rewrite != rewrites.end() && rewrite->second->rewrite) {
-      if (!RewriteDisplayFile(*source, *out, *rewrite->second->rewrite)) {
-        throw Error(ErrorCode::kInputPastEnd,
-                    files.Resolve(step.source) + ": input past end of file");
-      }
-    } else {
-      std::vector<uint8_t> buffer(kRewriteChunk);
-      for (uint64_t at = 0;;) {
-        std::size_t got = source->ReadAt(at, buffer);
-        if (got == 0) break;
-        out->Write(std::span(buffer.data(), got));
-        at += got;
-      }
-    }
-    written[n] = std::move(out);
+// A sink that counts what goes through it.
+class CountingSink final : public ByteSink {
+ public:
+  explicit CountingSink(ByteSink& inner) : inner_(inner) {}
+  void Write(std::span<const uint8_t> data) override {
+    inner_.Write(data);
+    count_ += data.size();
   }
+  uint64_t count() const { return count_; }
+
+ private:
+  ByteSink& inner_;
+  uint64_t count_ = 0;
+};
+
+// Streams a screen into a display file's temporary, through the rewrite
+// when there is one. Returns how many bytes the display file holds.
+uint64_t WriteReplacement(const ReplaceDisplay& replace, FileSystem& files,
+                          FileReplacement& file) {
+  CountingSink out(file);
+  std::unique_ptr<ByteSource> source;
+  std::string name;
+  if (const auto* disk = std::get_if<ScreenOnDisk>(&replace.source)) {
+    source = files.OpenSource(disk->path);
+    name = disk->path;
+  } else {
+    const auto& entry = std::get<ScreenInArchive>(replace.source);
+    source = std::make_unique<MemorySource>(*entry.bytes);
+    name = entry.path;
+  }
+  if (replace.rewrite) {
+    if (!RewriteDisplayFile(*source, out, *replace.rewrite)) {
+      throw Error(ErrorCode::kInputPastEnd,
+                  files.Resolve(name) + ": input past end of file");
+    }
+    return out.count();
+  }
+  std::vector<uint8_t> buffer(kRewriteChunk);
+  for (uint64_t at = 0;;) {
+    std::size_t got = source->ReadAt(at, buffer);
+    if (got == 0) break;
+    out.Write(std::span(buffer.data(), got));
+    at += got;
+  }
+  return out.count();
+}
+
+// A new display file under its temporary name, and its size.
+struct Written {
+  std::unique_ptr<FileReplacement> file;
+  uint64_t size = 0;
+};
+
+// Every new display file written in full under a temporary name, by the
+// number of its step, and all of them (with `first`) flushed together.
+std::map<std::size_t, Written> WriteDisplayFiles(const InstallPlan& plan,
+                                                 FileSystem& files,
+                                                 const CommitFirst& first) {
+  std::map<std::size_t, Written> written;
+  for (std::size_t n = 0; n < plan.steps.size(); ++n) {
+    if (const auto* replace = std::get_if<ReplaceDisplay>(&plan.steps[n])) {
+      Written out{files.BeginReplace(replace->path)};
+      out.size = WriteReplacement(*replace, files, *out.file);
+      written[n] = std::move(out);
+    }
+  }
+  if (first.file) first.file->StartFlush();
+  for (auto& [n, out] : written) out.file->StartFlush();
+  if (first.file) first.file->Flush();
+  for (auto& [n, out] : written) out.file->Flush();
+  return written;
 }
 
 }  // namespace
 
 void CarryOutPlan(const InstallPlan& plan, FileSystem& files, Console& console,
                   const CommitFirst& first) {
-  // The clear-screen code each display file gets, and which names a later
-  // step puts a new file under (those are replaced, not deleted first, so
-  // that the new file keeps the old one's permissions and the name is never
-  // empty in between).
-  std::map<std::string, const InstallStep*> rewrites;
-  std::set<std::string> replaced;
-  for (const InstallStep& step : plan.steps) {
-    if (step.kind == StepKind::kAddClearScreen) rewrites[step.path] = &step;
-    if (step.kind == StepKind::kCopy || step.kind == StepKind::kCreateEmpty) {
-      replaced.insert(files.Resolve(step.path));
-    }
-  }
-  // Every new display file is written in full first.
-  std::map<std::size_t, std::unique_ptr<FileReplacement>> written;
-  WriteDisplayFiles(plan, files, rewrites, written);
-  // All of them go to the disk together, before any name changes.
-  if (first.file) first.file->StartFlush();
-  for (auto& [n, out] : written) out->StartFlush();
-  if (first.file) first.file->Flush();
-  for (auto& [n, out] : written) out->Flush();
+  std::map<std::size_t, Written> written =
+      WriteDisplayFiles(plan, files, first);
   if (first.commit) first.commit();
 
-  for (std::size_t n = 0; n < plan.steps.size(); ++n) {
-    const InstallStep& step = plan.steps[n];
-    switch (step.kind) {
-      case StepKind::kDeleteDisplay:
-        console.Print("Deleted old file.");
-        console.NewLine();
-        if (!replaced.count(files.Resolve(step.path))) files.Remove(step.path);
+  auto say = [&](const std::string& message) {
+    if (message.empty()) return;
+    console.Print(message);
+    console.NewLine();
+  };
+  for (const ScriptLine& line : PlanScript(plan)) {
+    say(line.message);
+    switch (line.kind) {
+      case ScriptLine::Kind::kStep:
+        std::visit(
+            [&](const auto& step) {
+              using Step = std::decay_t<decltype(step)>;
+              if constexpr (std::is_same_v<Step, RemoveDisplay>) {
+                if (!step.replaced) files.Remove(step.path);
+              } else if constexpr (std::is_same_v<Step, ReplaceDisplay>) {
+                written.at(line.step).file->Commit();
+              } else if constexpr (std::is_same_v<Step, CreateEmptyDisplay>) {
+                files.CreateEmpty(step.path);
+              } else {
+                // An extracted screen was never written to the source dir.
+                if (step.on_disk) files.Remove(step.path);
+              }
+            },
+            plan.steps[line.step]);
         break;
-      case StepKind::kDropEmptyDisplay:
-        if (!replaced.count(files.Resolve(step.path))) files.Remove(step.path);
-        break;
-      case StepKind::kExtract:
-        break;  // decoded while the plan was checked
-      case StepKind::kCopy:
-        written.at(n)->Commit();
-        break;
-      case StepKind::kCreateEmpty:
-        files.CreateEmpty(step.path);
-        break;
-      case StepKind::kEndScreen:
+      case ScriptLine::Kind::kEndScreen:
         console.SetColor(Color::kWhite, Color::kBlack);
         break;
-      case StepKind::kDeleteSource:
-        // An extracted screen was never written to the source directory.
-        if (!step.from_archive) files.Remove(step.path);
-        break;
-      case StepKind::kBeginClearScreen:
-        console.Print("One moment please...");
-        console.NewLine();
-        break;
-      case StepKind::kAddClearScreen:
-        console.Print("Adding clear screen to file#");
-        console.PrintNumber(step.screen);
-        console.Print("...");
-        console.NewLine();
-        // A display file that its copy did not leave is caught here.
-        if (!files.HasData(step.path)) {
+      case ScriptLine::Kind::kConfirm:
+        // A display file that its copy left empty (an empty archive entry
+        // copied as it is) is caught here: its size was counted as it was
+        // written, and the rename that put it in place keeps it whole.
+        if (written.at(line.step).size == 0) {
           throw Error(ErrorCode::kTargetFilesMissing);
         }
+        break;
+      case ScriptLine::Kind::kWords:  // decoded while the plan was made
+      case ScriptLine::Kind::kMessage:
         break;
     }
   }

@@ -1,19 +1,20 @@
-// The installation as a value: the typed steps that put today's screens in
-// place as the board's display files, built and checked before anything is
-// touched, then carried out through the file system. `dayvex` runs the plan,
-// `dayvex-db preview` prints it and `dayvex-db check` asks it for its
-// verdict on each screen, so the rules live here once.
+// The installation as a value: the board check, then the typed steps that
+// put today's screens in place as the board's display files, built before
+// anything is touched and carried out through the file system. `dayvex`
+// runs the plan, `dayvex-db preview` prints it and `dayvex-db check` asks
+// the check and the board reader for their verdicts, so the rules live
+// here once.
 #ifndef DAYVEX_SWAP_PLAN_H_
 #define DAYVEX_SWAP_PLAN_H_
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "base/error.h"
@@ -43,57 +44,6 @@ inline constexpr std::string_view kUnsafeScreenFileReason =
 /// The display file of target `target` (from 0) with `extension`.
 std::string DisplayFile(const Settings& settings, std::size_t target,
                         std::string_view extension);
-
-enum class StepKind {
-  kDeleteDisplay,     // an old display file goes ("Deleted old file.")
-  kDropEmptyDisplay,  // an empty old display file, which counts as absent
-  kExtract,           // a screen taken out of the archive
-  kCopy,              // a screen becomes a display file
-  kCreateEmpty,       // the empty ASCII display file beside an ANSI screen
-  kEndScreen,         // the colour reset after each screen's copy
-  kDeleteSource,      // with an archive, today's screen leaves the source dir
-  kBeginClearScreen,  // "One moment please..."
-  kAddClearScreen,    // the display file's first line becomes the code
-};
-
-struct InstallStep {
-  explicit InstallStep(StepKind k, std::string p = {}, std::string s = {},
-                       std::string e = {}, std::string d = {})
-      : kind(k),
-        path(std::move(p)),
-        source(std::move(s)),
-        entry(std::move(e)),
-        dir(std::move(d)) {}
-
-  StepKind kind;
-  std::string path;    // the file acted on, as composed from DAYVEX.INI
-  std::string source;  // kCopy: the screen file; kExtract: the archive
-  std::string entry;   // kExtract: the screen file field
-  std::string dir;     // kExtract: the source directory
-  /// kAddClearScreen: how the display file is rewritten; none for a board
-  /// profile that copies the art as it is.
-  std::optional<RewriteOptions> rewrite;
-  int screen = 0;  // the screen's number, from 1
-  /// kCopy, kDeleteSource: the screen is the one this plan extracts, so it
-  /// is taken from the plan's decoded entries and never lies on disk.
-  bool from_archive = false;
-
-  /// The step as the DOS design wrote it: "DEL PATH", "COPY SOURCE TARGET",
-  /// "PKUNZIP -en ARCHIVE FILE DIR", "del PATH"; empty for the steps that
-  /// are no command (messages, colour, the probe's silent removal).
-  std::string Command() const;
-  /// One line a sysop reads: the command, or what the step does.
-  std::string Description() const;
-};
-
-struct InstallPlan {
-  std::vector<InstallStep> steps;
-  /// The archive entries the plan extracts, decoded while checking it.
-  std::map<std::string, std::vector<uint8_t>> extracted;
-
-  /// Every command of the plan, in order.
-  std::vector<std::string> Commands() const;
-};
 
 /// Where a screen comes from, or why it cannot be installed.
 struct ScreenVerdict {
@@ -131,54 +81,173 @@ class BoardReader {
   std::unique_ptr<Archive> archive_;
 };
 
+/// A board whose settings passed the board check, against the screens of
+/// one database: the only thing a plan is made from. Made by CheckBoard;
+/// the database it was checked against must outlive it.
+class CheckedBoard {
+ public:
+  const Settings& settings() const { return settings_; }
+  FileSystem& files() const { return *files_; }
+  /// True when the database the check looked at names every one of these
+  /// screens that is safely named: a plan installs only such screens.
+  bool Covers(std::span<const ScreenEntry> screens) const;
+
+ private:
+  friend CheckedBoard CheckBoard(const Settings& settings, FileSystem& files,
+                                 std::span<const HolidayRecord> database);
+  CheckedBoard(const Settings& settings, FileSystem& files,
+               std::span<const HolidayRecord> database);
+
+  Settings settings_;
+  FileSystem* files_;
+  std::span<const HolidayRecord> database_;
+};
+
+/// One row of the files a display file may never be.
+struct ProtectedFile {
+  enum class Kind {
+    kFile,     // `name` is the file, as composed from DAYVEX.INI
+    kScreens,  // `name` is the source directory: any screen the database
+               // names there, whether it lies on disk or in the archive
+  };
+  std::string name;
+  std::string what;  // for the message: "it is ..."
+  Kind kind = Kind::kFile;
+};
+
+/// The files a display file may never be: DAYVEX.INI, DAYVEX.DAT, the lock
+/// file, the archive, and every screen the database names (so that a
+/// display file in the source directory never replaces another day's art).
+std::vector<ProtectedFile> ProtectedFiles(const Settings& settings);
+
 /// What in the settings makes an installation run unsafe, before anything
 /// is touched: a missing or empty SOURCEPATH= or TARGETPATH=
 /// (kPathKeyMissing, detail the key), an extension that leaves the target
 /// directory, a target name that is empty once cut at its first dot, or a
-/// display file that is DAYVEX.INI, DAYVEX.DAT, the lock file, the archive,
-/// one of `screens`' source files or another target's display file
-/// (kDisplayFileUnsafe, detail the display file, reason why). Empty when
-/// the board is sound.
+/// display file that is one of ProtectedFiles or another target's display
+/// file (kDisplayFileUnsafe, detail the display file, reason why). Empty
+/// when the board is sound.
 std::vector<Error> BoardSettingsProblems(
     const Settings& settings, FileSystem& files,
-    const std::vector<ScreenEntry>& screens);
+    std::span<const HolidayRecord> database);
 
-/// Throws the first of BoardSettingsProblems.
-void CheckBoardSettings(const Settings& settings, FileSystem& files,
-                        const std::vector<ScreenEntry>& screens);
+/// The board check: the checked board, or the first of
+/// BoardSettingsProblems thrown. The board refers to `database`, which
+/// must outlive it (so a temporary one is refused).
+CheckedBoard CheckBoard(const Settings& settings, FileSystem& files,
+                        std::span<const HolidayRecord> database);
+CheckedBoard CheckBoard(const Settings& settings, FileSystem& files,
+                        std::vector<HolidayRecord>&& database) = delete;
 
-/// Builds and checks the installation of `screens` (screen i goes to target
-/// name i): the old display files of every target in use go, missing
-/// screens come out of the archive, each screen is copied over its display
-/// file (an ANSI one with an empty ASCII file beside it), with an archive
-/// today's screens leave the source directory, and each display file gets
-/// the clear-screen code as its first line. Throws, before anything is
-/// touched: kArchiveMissing, kSourceScreenMissing (detail: the 12-character
-/// screen file field) for a screen that is on and is missing, unreadable in
-/// the archive or unsafely named, kNothingCopied for one whose name ends in
-/// neither extension, kPermissionDenied for a display file that its owner
-/// made read-only, kPathFileAccess for a display file name held by a
-/// directory or special file.
-/// The board's settings are checked first, with CheckBoardSettings's errors.
-InstallPlan PlanInstallation(const Settings& settings,
-                             const std::vector<ScreenEntry>& screens,
-                             FileSystem& files);
+/// Where a new display file's bytes come from.
+struct ScreenOnDisk {
+  std::string path;  // the screen file in the source directory
+};
+struct ScreenInArchive {
+  std::string archive;  // SOURCEPATH + ARCHIVE
+  std::string field;    // the screen file field as stored
+  std::string dir;      // SOURCEPATH, where the design extracted it to
+  std::string path;     // the name it had there
+  /// The entry, decoded while the plan was made; shared by the targets
+  /// that install the same screen.
+  std::shared_ptr<const std::vector<uint8_t>> bytes;
+};
 
-/// PlanInstallation for settings and screens that CheckBoardSettings has
-/// passed: the same plan, without looking at the board's names again.
-InstallPlan PlanCheckedInstallation(const Settings& settings,
-                                    const std::vector<ScreenEntry>& screens,
-                                    FileSystem& files);
+using ScreenSource = std::variant<ScreenOnDisk, ScreenInArchive>;
 
-/// The plan as a sysop reads it, a line per step that does something (the
-/// commands, the empty file, each display file's first line).
+/// An old display file goes. One holding no data counts as absent: the
+/// design's probe removes it without a word. One that a later step puts a
+/// new file under is not removed first but replaced by it, so that the new
+/// file keeps the old one's permissions and the name is never empty.
+struct RemoveDisplay {
+  std::string path;
+  bool had_data = true;
+  bool replaced = false;
+};
+/// Target `screen`'s display file becomes the screen, rewritten on the
+/// way (no rewrite: copied as it is).
+struct ReplaceDisplay {
+  int screen = 0;  // from 1
+  std::string path;
+  ScreenSource source;
+  std::optional<RewriteOptions> rewrite;
+};
+/// The empty ASCII display file beside an ANSI screen.
+struct CreateEmptyDisplay {
+  int screen = 0;
+  std::string path;
+};
+/// With an archive, one of today's screens leaves the source directory; an
+/// extracted one was never written there.
+struct RemoveSource {
+  std::string path;
+  bool on_disk = true;
+};
+
+using InstallStep = std::variant<RemoveDisplay, ReplaceDisplay,
+                                 CreateEmptyDisplay, RemoveSource>;
+
+struct InstallPlan {
+  /// In the order they take effect: the old display files, each target's
+  /// new ones in target order, then the sources.
+  std::vector<InstallStep> steps;
+  /// The targets today's selection filled (on or off); each ends with the
+  /// console's colour reset.
+  int targets_filled = 0;
+
+  /// The display file a target's screen becomes; nullptr when it gets none.
+  const ReplaceDisplay* ReplacementFor(int screen) const;
+};
+
+/// One line of what the design says while it installs, made from the plan
+/// by PlanScript: the DOS command it ran for a step, the console message it
+/// printed, or what the step does that no command says.
+struct ScriptLine {
+  enum class Kind {
+    kStep,       // carry out step `step`; `command` and `note` tell of it
+    kWords,      // a command with no work left (the extraction), words only
+    kMessage,    // a console progress message
+    kEndScreen,  // the colour reset after a target's screen
+    kConfirm,    // `message`, then display file `step` must hold data
+  };
+  Kind kind = Kind::kMessage;
+  std::size_t step = 0;
+  std::string message;  // printed on the console
+  std::string command;  // the DOS command, as the design wrote it
+  std::string note;     // the line a sysop reads in the preview
+};
+
+/// The plan as the design runs and tells it, in order.
+std::vector<ScriptLine> PlanScript(const InstallPlan& plan);
+
+/// Builds the installation of `screens` (screen i goes to target i) on a
+/// checked board: the old display files of every target go, missing
+/// screens come out of the archive, each screen replaces its display file
+/// (an ANSI one with an empty ASCII file beside it when the board's profile
+/// wants both), and with an archive today's screens leave the source
+/// directory. Throws, before anything is touched: kArchiveMissing,
+/// kSourceScreenMissing (detail: the 12-character screen file field) for a
+/// screen that is on and is missing, unreadable in the archive or unsafely
+/// named, kNothingCopied for one whose name ends in neither extension,
+/// kPermissionDenied for a display file that its owner made read-only,
+/// kPathFileAccess for a display file name held by a directory or special
+/// file. A screen that is not of the checked database is a logic_error.
+InstallPlan PlanInstallation(const CheckedBoard& board,
+                             const std::vector<ScreenEntry>& screens);
+
+/// Every DOS command of the plan, in order.
+std::vector<std::string> PlanCommands(const InstallPlan& plan);
+
+/// The plan as a sysop reads it, a line per thing done (the commands, the
+/// empty files, each display file's first line).
 std::vector<std::string> PlanLines(const InstallPlan& plan);
 
 /// Carries the plan out, printing its progress lines on `console`. Every
 /// new display file is written in full under a temporary name first (so an
 /// unreadable screen or a full disk stops the run before an old display
 /// file goes), then the steps take effect in the plan's order. Throws
-/// kInputPastEnd for a screen that holds no line, and service errors.
+/// kInputPastEnd for a screen that holds no line, kTargetFilesMissing for
+/// a display file left without data, and service errors.
 ///
 /// `first`, when given, is a file that goes to the disk with the display
 /// files and is put in place (by `commit`) before any of them changes. When

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,19 @@ using testing::WriteFile;
 ScreenEntry Screen(std::string file, int16_t off = 0) {
   file.resize(std::max<std::size_t>(file.size(), kScreenFileWidth), ' ');
   return {"Holiday", file, off};
+}
+
+// A database naming the screens.
+std::vector<HolidayRecord> Records(const std::vector<ScreenEntry>& screens) {
+  std::vector<HolidayRecord> records;
+  for (const ScreenEntry& screen : screens) {
+    HolidayRecord record;
+    record.name = screen.name;
+    record.screenFile = screen.screenFile;
+    record.off = screen.off;
+    records.push_back(record);
+  }
+  return records;
 }
 
 std::string Bytes(std::span<const uint8_t> data) {
@@ -59,10 +73,9 @@ struct Board {
     settings.SOURCEPATH = "SRC\\";
     settings.TARGETPATH = "BBS\\";
     settings.has_source_path = settings.has_target_path = true;
-    settings.TargetNames = {"BULLET", "NEWS", "WELCOME"};
+    settings.targets = {"BULLET", "NEWS", "WELCOME"};
     settings.ANSI = ".ANS";
     settings.ASCII = ".ASC";
-    settings.TargetCount = 3;
   }
 
   FileSystem& files() {
@@ -71,8 +84,10 @@ struct Board {
 
   void Install(const std::vector<ScreenEntry>& screens) {
     lines.clear();
-    InstallPlan plan = PlanInstallation(settings, screens, files());
-    lines = plan.Commands();
+    const std::vector<HolidayRecord> database = Records(screens);
+    const CheckedBoard board = CheckBoard(settings, files(), database);
+    InstallPlan plan = PlanInstallation(board, screens);
+    lines = PlanCommands(plan);
     CarryOutPlan(plan, files(), console);
   }
 
@@ -181,7 +196,7 @@ TEST(InstallTest, VariantDecidesTheDisplayFile) {
     }
     b.settings.ANSI = c.ansi;
     b.settings.ASCII = c.ascii;
-    b.settings.TargetCount = 1;
+    b.settings.targets.resize(1);
     WriteFile(fs::path("src") / c.screen_file, "A\r\nB\r\n");
     if (c.target.empty()) {
       const auto old = b.Target();
@@ -398,7 +413,7 @@ TEST(InstallTest, NamesWithBlanksAndDashesInstallLikeAnyOther) {
   fs::create_directory("my display");
   b.settings.SOURCEPATH = "MY SCREENS\\";
   b.settings.TARGETPATH = "MY DISPLAY\\";
-  b.settings.TargetNames = {"-WELCOME", "NEWS \"X\"", "A B"};
+  b.settings.targets = {"-WELCOME", "NEWS \"X\"", "A B"};
   WriteFile("my screens/x y.ans", "first\r\nX Y\r\n");
   WriteFile("my screens/-x.asc", "first\r\n-X\r\n");
   auto zip = zip::testing::BuildZip(
@@ -421,6 +436,23 @@ TEST(InstallTest, NamesWithBlanksAndDashesInstallLikeAnyOther) {
             b.lines[0]);
 }
 
+// With BBS=none a screen is copied as it is, so an empty archive entry
+// leaves an empty display file: the run stops with 247 after the
+// display file's message.
+TEST(InstallTest, AnEmptyCopyLeavesNoTargetFile) {
+  Board b;
+  b.settings.targets.resize(1);
+  b.settings.profile.package = BoardPackage::kNone;
+  auto zip = zip::testing::BuildZip({zip::testing::StoredEntry("E.ANS", "")});
+  WriteFile("src/screens.zip", std::string(zip.begin(), zip.end()));
+  b.settings.ARCHIVE = "SCREENS.ZIP";
+  EXPECT_EQ(ErrorCode::kTargetFilesMissing,
+            b.InstallError({Screen("E.ANS")}).code());
+  EXPECT_TRUE(
+      b.console.PlainText().ends_with("Adding clear screen to file# 1 ...\n"))
+      << b.console.PlainText();
+}
+
 // A full disk at every file operation in turn: the run stops with error 61,
 // and a display file is always absent, the plain copy or the finished
 // rewrite, never a part of one; no temporary file stays behind.
@@ -433,7 +465,7 @@ TEST(InstallTest, DiskFullAtEveryStep) {
     Board b;
     b.faulty = std::make_unique<FaultInjectingFileSystem>(
         b.system_files, FaultPlan{n, ENOSPC, 0});
-    b.settings.TargetCount = 1;
+    b.settings.targets.resize(1);
     WriteFile("bbs/bullet.ans", "old");
     WriteFile("src/a.ans", screen);
     try {
@@ -456,6 +488,54 @@ TEST(InstallTest, DiskFullAtEveryStep) {
     EXPECT_EQ(screen, ReadFile("src/a.ans"));
   }
   EXPECT_TRUE(completed) << "the fault never passed the last operation";
+}
+
+// A display file is never a screen any record of the database names, on
+// any day: however the target directory is spelled, a display file among
+// the screens that has a screen's name stops the check, and one that no
+// record names does not. Today's screens need not be that record.
+TEST(InstallTest, NoDisplayFileIsAScreenOfTheDatabase) {
+  struct Case {
+    std::string target_path;
+    std::string target;
+    bool unsafe;
+  };
+  const Case cases[] = {
+      {"SRC\\", "HOLIDAY", true},          {"src\\", "holiday", true},
+      {"BBS\\..\\SRC\\", "HOLIDAY", true}, {"SRC\\", "OTHER", false},
+      {"BBS\\", "HOLIDAY", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target_path + c.target);
+    Board b;
+    WriteFile("src/xmas.ans", "x\r\nmas\r\n");
+    b.settings.TARGETPATH = c.target_path;
+    b.settings.targets = {c.target};
+    const std::vector<ScreenEntry> today = {Screen("XMAS.ANS")};
+    std::vector<HolidayRecord> database = Records(today);
+    database.push_back(Records({Screen("Holiday.Ans")}).front());
+    const std::vector<Error> problems =
+        BoardSettingsProblems(b.settings, b.files(), database);
+    if (!c.unsafe) {
+      EXPECT_TRUE(problems.empty());
+      continue;
+    }
+    ASSERT_EQ(1u, problems.size());
+    EXPECT_EQ(ErrorCode::kDisplayFileUnsafe, problems[0].code());
+    EXPECT_EQ("it is the screen Holiday.Ans", problems[0].reason());
+    EXPECT_THROW(CheckBoard(b.settings, b.files(), database), Error);
+  }
+}
+
+// A plan installs only screens of the database its board was checked
+// against.
+TEST(InstallTest, APlanNeedsTheScreensItsBoardWasCheckedFor) {
+  Board b;
+  WriteFile("src/a.ans", "a\r\n1\r\n");
+  const std::vector<HolidayRecord> database = Records({Screen("B.ANS")});
+  const CheckedBoard board = CheckBoard(b.settings, b.files(), database);
+  EXPECT_THROW(PlanInstallation(board, {Screen("A.ANS")}), std::logic_error);
+  EXPECT_NO_THROW(PlanInstallation(board, {Screen("b.ans", 1)}));
 }
 
 TEST(InstallTest, UnsafeScreenNamesAreNeverOpened) {

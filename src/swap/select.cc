@@ -10,10 +10,6 @@
 namespace dayvex {
 namespace {
 
-constexpr float kSequenceRecord1 = 0;
-constexpr float kSequenceRandom = 1;
-constexpr float kSequenceRotation = 2;
-
 ScreenEntry EntryOf(const HolidayOccurrence& o) {
   return {o.name, o.screenFile, o.off};
 }
@@ -115,8 +111,9 @@ Selection SelectTodayScreens(const SelectionInput& input,
       result.matches.push_back(EntryOf(o));
     }
   }
-  const int targets = std::clamp(settings.TargetCount, 0, kMaxTargets);
+  const int targets = static_cast<int>(settings.targets.size());
   if (result.match_count > 0) {
+    result.choice = Choice::kHoliday;
     const std::size_t count =
         std::min(result.matches.size(), static_cast<std::size_t>(targets));
     result.screens.assign(
@@ -125,18 +122,26 @@ Selection SelectTodayScreens(const SelectionInput& input,
     return result;
   }
 
-  if (settings.SEQUENCE == kSequenceRecord1) {
-    const HolidayRecord& r = input.record1;
-    result.screens = {ScreenEntry{r.name, r.screenFile, r.off}};
-  } else if (settings.SEQUENCE == kSequenceRandom) {
-    result.screens = RandomScreens(input.year, targets, random, seed);
-  } else if (settings.SEQUENCE == kSequenceRotation) {
-    result.screens =
-        RotationScreens(input.year, targets, settings.LAST, result.last);
-  } else {
-    throw Error(ErrorCode::kSequenceInvalid);
+  switch (settings.sequence) {
+    case Sequence::kRecord1: {
+      const HolidayRecord& r = input.record1;
+      result.choice = Choice::kRecord1;
+      result.screens = {ScreenEntry{r.name, r.screenFile, r.off}};
+      return result;
+    }
+    case Sequence::kRandom:
+      result.choice = Choice::kRandom;
+      result.screens = RandomScreens(input.year, targets, random, seed);
+      return result;
+    case Sequence::kRotation:
+      result.choice = Choice::kRotation;
+      result.screens =
+          RotationScreens(input.year, targets, settings.LAST, result.last);
+      return result;
+    case Sequence::kInvalid:
+      break;
   }
-  return result;
+  throw Error(ErrorCode::kSequenceInvalid);
 }
 
 }  // namespace dayvex

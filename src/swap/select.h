@@ -24,8 +24,18 @@ struct SelectionInput {
   const HolidayRecord& record1;  // the database's default screen
 };
 
+/// Why the day's screens were chosen: every screen of one day is chosen
+/// for the same reason.
+enum class Choice {
+  kHoliday,   // holidays fall on the day (the first ones, up to the targets)
+  kRecord1,   // no holiday, SEQUENCE=0: the database's first record
+  kRandom,    // no holiday, SEQUENCE=1: random picks from the default screens
+  kRotation,  // no holiday, SEQUENCE=2: the rotation's next default screens
+};
+
 /// What the selection chose.
 struct Selection {
+  Choice choice = Choice::kHoliday;
   /// The screens to install: screen i goes to target name i, and there are
   /// never more than the target names in use.
   std::vector<ScreenEntry> screens;
@@ -41,10 +51,11 @@ struct Selection {
 /// Chooses today's screens: the holidays that fall today and are on, else
 /// the default screens by SEQUENCE (the database's first record, random
 /// picks from the pool with the generator seeded from `seed`, or the
-/// rotation from `settings.LAST`). Throws kSequenceInvalid for a SEQUENCE
-/// other than 0, 1 or 2 on a day without a holiday, before anything is
-/// touched. A rotation whose pool holds only entries with `off` = 1 stops
-/// after one full turn and picks nothing more for that slot.
+/// rotation from `settings.LAST`), and says which in `choice`. Throws
+/// kSequenceInvalid for a SEQUENCE other than 0, 1 or 2 on a day without a
+/// holiday, before anything is touched. A rotation whose pool holds only
+/// entries with `off` = 1 stops after one full turn and picks nothing more for
+/// that slot.
 Selection SelectTodayScreens(const SelectionInput& input,
                              const Settings& settings, Random& random,
                              uint32_t seed);

@@ -45,8 +45,9 @@ struct Pick {
   Selection result;
 
   explicit Pick(int targets, float sequence = 0, float last = 0) {
-    settings.TargetCount = targets;
+    settings.targets.assign(static_cast<std::size_t>(targets), "T");
     settings.SEQUENCE = sequence;
+    settings.sequence = SequenceOf(sequence);
     settings.LAST = last;
     record1.name = "Default";
     record1.screenFile = "DEFAULT.ANS ";
@@ -120,6 +121,31 @@ TEST(SelectTest, HolidayCopiesAllThreeFieldsAndIgnoresSequence) {
   EXPECT_EQ((ScreenEntry{"Thanksgiving Day      ", "TURKEY.ANS  ", 0}),
             screens[0]);
   EXPECT_FALSE(s.result.last.has_value()) << "a holiday saves no position";
+}
+
+// The selection says why it chose: a holiday whatever SEQUENCE says, else
+// the default screens SEQUENCE names; a pool with nothing to give still
+// says which rule ran.
+TEST(SelectTest, SaysWhyTheScreensWereChosen) {
+  struct Case {
+    float sequence;
+    bool holiday;
+    std::size_t pool;
+    Choice choice;
+  };
+  const Case cases[] = {
+      {7, true, 2, Choice::kHoliday}, {0, false, 2, Choice::kRecord1},
+      {1, false, 2, Choice::kRandom}, {2, false, 2, Choice::kRotation},
+      {1, false, 0, Choice::kRandom}, {2, false, 0, Choice::kRotation},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.choice));
+    Pick s(2, c.sequence);
+    if (c.holiday) s.year.occurrences = {Occ(11, 25, "H")};
+    s.year.pool = Pool(std::vector<int16_t>(c.pool, 0));
+    s.Run();
+    EXPECT_EQ(c.choice, s.result.choice);
+  }
 }
 
 TEST(SelectTest, KeepsTheFirstTenOfMoreMatches) {

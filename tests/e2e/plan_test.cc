@@ -212,7 +212,9 @@ TEST(PlanE2eTest, PreviewForetellsTheRun) {
       EXPECT_THAT(preview.out, ::testing::Not(HasSubstr("would stop")));
       continue;
     }
-    // The preview names the run's own number and message line.
+    // The preview names the run's own number and every message line, the
+    // last one (the message line, or a service error's diagnostic) after
+    // the number.
     EXPECT_NE(0, preview.status);
     const std::string message =
         run.err.substr(0, run.err.find("\nError!!!!\n"));
@@ -220,14 +222,96 @@ TEST(PlanE2eTest, PreviewForetellsTheRun) {
         message.substr(message.find_last_of('\n') + 1);
     const std::string stop =
         "dayvex would stop with error " + std::to_string(c.status) + ": ";
-    EXPECT_THAT(preview.out + preview.err, HasSubstr(stop)) << run.err;
-    if (c.status >= 245) {
-      EXPECT_THAT(preview.out, HasSubstr(stop + last_line)) << run.err;
+    EXPECT_THAT(preview.out, HasSubstr(stop + last_line)) << run.err;
+    for (std::size_t at = 0; at < message.size();) {
+      const std::size_t end = std::min(message.find('\n', at), message.size());
+      EXPECT_THAT(preview.out, HasSubstr(message.substr(at, end - at)))
+          << run.err;
+      at = end + 1;
     }
     // Nothing was touched: yesterday's screens are still up.
     auto after = Files(b.path());
     after.erase("dayvex.lck");
     EXPECT_EQ(before, after);
+  }
+}
+
+// No display file may be one of the board's own files: a board whose
+// target names and extensions compose DAYVEX.INI, DAYVEX.DAT, the lock
+// file, the archive, or a screen of any record of the database (on any
+// day, not only the day whose screen it is) is refused with 245 by the
+// run, the dry run, the preview and the check, and every file stays.
+TEST(PlanE2eTest, NoDisplayFileIsOneOfTheBoardsOwnFiles) {
+  struct Case {
+    const char* why;
+    std::vector<std::string> ini;
+    const char* date;
+  };
+  const std::vector<std::string> here = {"SOURCEPATH=SCREENS", "TARGETPATH=.",
+                                         "TARGETFILE1=DAYVEX", "ANSI=ANS"};
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> ini = here;
+    ini.insert(ini.end(), more.begin(), more.end());
+    return ini;
+  };
+  const Case cases[] = {
+      {"DAYVEX.INI", with({"ASCII=INI"}), kChristmas},
+      {"DAYVEX.DAT", with({"ASCII=DAT"}), kChristmas},
+      {"the lock file", with({"ASCII=LCK"}), kChristmas},
+      {"the archive",
+       {"SOURCEPATH=SCREENS", "TARGETPATH=SCREENS", "TARGETFILE1=PACK",
+        "ANSI=ANS", "ASCII=ZIP", "ARCHIVE=PACK.ZIP"},
+       kChristmas},
+      {"another day's screen, on Christmas",
+       {"SOURCEPATH=SCREENS", "TARGETPATH=SCREENS", "TARGETFILE1=HOLIDAY",
+        "ANSI=ANS", "ASCII=ASC"},
+       kChristmas},
+      {"another day's screen, on a plain day",
+       {"SOURCEPATH=SCREENS", "TARGETPATH=SCREENS", "TARGETFILE1=HOLIDAY",
+        "ANSI=ANS", "ASCII=ASC"},
+       "2026-03-03"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ScopedTempDir dir;
+    const fs::path board = dir.path();
+    fs::create_directories(board / "screens");
+    WriteFile(board / "DAYVEX.INI", IniText(c.ini));
+    WriteFile(board / "DAYVEX.DAT",
+              DatabaseBytes({MakeRecord("Default", "XMAS.ANS", 4),
+                             MakeRecord("Christmas", "XMAS.ANS", 1, 12, 25),
+                             MakeRecord("Holiday", "HOLIDAY.ANS", 1, 7, 4)}));
+    WriteFile(board / "screens" / "xmas.ans", kScreen);
+    WriteFile(board / "screens" / "holiday.ans", "fourth\r\nof July\r\n");
+    WriteZip(board / "screens" / "pack.zip", "OTHER.ANS", kScreen);
+    WriteFile(board / "dayvex.lck", "");
+    const auto before = Files(board);
+
+    RunOptions options;
+    options.cwd = board;
+    options.date = c.date;
+    options.args = {"--dry-run"};
+    RunResult dry = RunBinary(options);
+    EXPECT_EQ(245, dry.status) << dry.out << dry.err;
+    EXPECT_THAT(dry.out, ::testing::Not(HasSubstr("DEL "))) << dry.out;
+    options.args = {};
+    RunResult run = RunBinary(options);
+    EXPECT_EQ(245, run.status) << run.out << run.err;
+    EXPECT_THAT(run.err, HasSubstr("is not allowed.")) << run.err;
+    EXPECT_EQ(before, Files(board)) << "a file of the board changed";
+
+    options.program = DbToolBinary();
+    options.args = {"preview", c.date};
+    RunResult preview = RunBinary(options);
+    EXPECT_THAT(preview.out, HasSubstr("dayvex would stop with error 245: "))
+        << preview.out << preview.err;
+    options.args = {"check", "DAYVEX.DAT", "DAYVEX.INI"};
+    RunResult check = RunBinary(options);
+    EXPECT_NE(0, check.status);
+    EXPECT_THAT(check.out,
+                HasSubstr("dayvex stops every installation run with error 245"))
+        << check.out;
+    EXPECT_EQ(before, Files(board));
   }
 }
 

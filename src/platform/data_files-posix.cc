@@ -1,19 +1,11 @@
-// The program's data files on Linux: /proc/self/exe names the binary.
+// The program's data files on Linux.
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "platform/program_files.h"
+#include "platform/data_files.h"
 
 namespace dayvex {
-
-std::string ProgramDirectory() {
-  std::error_code error;
-  std::filesystem::path exe =
-      std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || exe.empty()) return "";
-  return exe.parent_path().string();
-}
 
 bool IsDataDirectory(const std::string& path) {
   std::error_code error;

@@ -1,17 +1,13 @@
-// Where the program's own read-only data lies: the directory of the running
-// binary, and the files of a data directory.
-#ifndef DAYVEX_PLATFORM_PROGRAM_FILES_H_
-#define DAYVEX_PLATFORM_PROGRAM_FILES_H_
+// The program's own read-only data files (the holiday packs): a data
+// directory and the files in it.
+#ifndef DAYVEX_PLATFORM_DATA_FILES_H_
+#define DAYVEX_PLATFORM_DATA_FILES_H_
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace dayvex {
-
-/// The directory that holds the running program's binary, links resolved;
-/// "" when the system does not say.
-std::string ProgramDirectory();
 
 /// True when `path` is a directory.
 bool IsDataDirectory(const std::string& path);
@@ -24,4 +20,4 @@ std::vector<std::string> DataFilesIn(const std::string& path,
 
 }  // namespace dayvex
 
-#endif  // DAYVEX_PLATFORM_PROGRAM_FILES_H_
+#endif  // DAYVEX_PLATFORM_DATA_FILES_H_
