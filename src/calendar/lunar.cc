@@ -70,6 +70,11 @@ const IcuApi& Icu() {
 // Kong Observatory's conversion tables give it (cross-checked with the
 // VSOP87 computation of the date-chinese library): its extended year,
 // month, leap flag, and first day, or none for a leap month ICU invents.
+// Left as ICU has them: the 9th month of 2057 (29 September; the new moon
+// falls seconds before Beijing midnight and the Observatory's own note says its
+// table may be a day out there), the months before 1950 that the
+// observatories of the time set by other rules (1906, the leap months of
+// 1917 and 1922), and those after 2100, which no published table reaches.
 struct ChineseFix {
   int year, month;
   bool leap;
@@ -127,6 +132,28 @@ LunarCalendars::Calendar* LunarCalendars::Open(LunarKind kind) {
 }
 
 std::optional<int> LunarCalendars::YearOf(LunarKind kind, sys_days date) {
+  const auto key = std::pair{kind, date.time_since_epoch().count()};
+  if (auto known = years_.find(key); known != years_.end()) {
+    return known->second;
+  }
+  std::optional<int> year = ComputeYearOf(kind, date);
+  if (!failed_) years_.emplace(key, year);
+  return year;
+}
+
+std::optional<sys_days> LunarCalendars::MonthStart(LunarKind kind, int year,
+                                                   int month, bool leap) {
+  const auto key = std::tuple{kind, year, month, leap};
+  if (auto known = starts_.find(key); known != starts_.end()) {
+    return known->second;
+  }
+  std::optional<sys_days> start = ComputeMonthStart(kind, year, month, leap);
+  if (!failed_) starts_.emplace(key, start);
+  return start;
+}
+
+std::optional<int> LunarCalendars::ComputeYearOf(LunarKind kind,
+                                                 sys_days date) {
   Calendar* c = Open(kind);
   if (c == nullptr) return std::nullopt;
   UErrorCode status = U_ZERO_ERROR;
@@ -139,8 +166,9 @@ std::optional<int> LunarCalendars::YearOf(LunarKind kind, sys_days date) {
   return year;
 }
 
-std::optional<sys_days> LunarCalendars::MonthStart(LunarKind kind, int year,
-                                                   int month, bool leap) {
+std::optional<sys_days> LunarCalendars::ComputeMonthStart(LunarKind kind,
+                                                          int year, int month,
+                                                          bool leap) {
   if (month < 1 || month > 12) return std::nullopt;
   if (leap && kind != LunarKind::kChinese) return std::nullopt;
   Calendar* c = Open(kind);

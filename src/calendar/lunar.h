@@ -8,8 +8,10 @@
 #define DAYVEX_CALENDAR_LUNAR_H_
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 namespace dayvex {
 
@@ -46,10 +48,21 @@ class LunarCalendars {
  private:
   struct Calendar;
   Calendar* Open(LunarKind kind);
+  std::optional<int> ComputeYearOf(LunarKind kind, std::chrono::sys_days date);
+  std::optional<std::chrono::sys_days> ComputeMonthStart(LunarKind kind,
+                                                         int year, int month,
+                                                         bool leap);
 
   std::unique_ptr<Calendar> islamic_;
   std::unique_ptr<Calendar> chinese_;
   bool failed_ = false;
+  // Answers already given: the records of a database ask for the same few
+  // months again and again, and each answer costs ICU several field
+  // computations.
+  std::map<std::pair<LunarKind, long long>, std::optional<int>> years_;
+  std::map<std::tuple<LunarKind, int, int, bool>,
+           std::optional<std::chrono::sys_days>>
+      starts_;
 };
 
 }  // namespace dayvex

@@ -103,7 +103,8 @@ void AddLateAprilWednesday(const HolidayRecord& record, int today_year,
 // calendar (an "instance": Easter of a year, 1 Shawwal of a Hegira year);
 // the days added may carry it into any Gregorian year. The year's dates
 // are the instances, plus the days added, that fall in it: none, one, or
-// (a lunar year being shorter) two, in date order.
+// two (a lunar year being shorter than the Gregorian one, or Easter early
+// one year and late the year before), in date order.
 
 using std::chrono::days;
 using std::chrono::sys_days;
