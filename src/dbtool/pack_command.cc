@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "base/error.h"
@@ -173,6 +174,37 @@ int Add(FileSystem& files, const CommandLine& line) {
       pack.country.c_str(), addition.skipped.size(),
       static_cast<int>(addition.database.size() / kRecordSize),
       addition.occurrence_bound, where.c_str(), year);
+  // What the sysop still has to do: the screens to draw, and a text form
+  // beside the database that no longer says what it holds.
+  try {
+    const Settings settings = board.ReadSettings();
+    std::set<std::string> missing;
+    for (const PackAddition::Added& a : addition.added) {
+      if (settings.ARCHIVE.empty() &&
+          !board.HasFile(settings.SOURCEPATH + a.screen)) {
+        missing.insert(a.screen);
+      }
+    }
+    if (!missing.empty()) {
+      std::string list;
+      for (const std::string& m : missing) list += " " + m;
+      std::printf(
+          "note: not yet in %s:%s; draw them there, or give the holidays "
+          "one screen with --screen FILE\n",
+          settings.SOURCEPATH.empty() ? "the board"
+                                      : settings.SOURCEPATH.c_str(),
+          list.c_str());
+    }
+  } catch (const Error&) {
+    // No settings to look at: dayvex-db check says what is wrong.
+  }
+  if (board.HasFile("DAYVEX.TXT")) {
+    std::printf(
+        "note: %sDAYVEX.TXT still holds the database as it was; turn it into "
+        "the new one with: dayvex-db export %sDAYVEX.DAT %sDAYVEX.TXT "
+        "--force\n",
+        where.c_str(), where.c_str(), where.c_str());
+  }
   return kExitOk;
 }
 
