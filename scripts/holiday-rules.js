@@ -115,6 +115,11 @@ function encode(ruleText) {
     default:
       return { words: null, why: `${base.fn} calendar` };
   }
+  // "chinese 01-0-00", day 0 of a month: the day before its first.
+  if (words.kind >= 9 && words.kind <= 11 && words.day === 0) {
+    words.day = 1;
+    words.param1 -= 1;
+  }
   // Weekday steps: "monday before 05-25", "3rd sunday after 06-01",
   // "tuesday after 1st monday in July", "1 day before ...".
   for (; i < tokens.length && tokens[i].rule === 'dateDir'; ++i) {
@@ -203,8 +208,8 @@ function weekdayOfMonth(w) {
   if (w.param2 === 4 && w.day === 1 && w.reserved >= 0) {
     const weeks = Math.min(3, Math.floor(w.reserved / 7));
     const days = w.reserved - 7 * weeks;
-    // The weekday whose n-th the offset moves onto the wanted one.
-    return { kind: 2, month: w.month, day: mod7(w.param1 - 1 - days) + 1,
+    // The n-th such weekday, then the days added after it.
+    return { kind: 2, month: w.month, day: w.param1,
              param1: weeks + 1, param2: days, reserved: 0 };
   }
   if (w.param2 === 1 && w.day === 1 && w.month > 1 && w.reserved === 0) {
