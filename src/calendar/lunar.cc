@@ -1,9 +1,10 @@
 // ICU's Islamic and Chinese calendars through its C API, loaded on demand.
 #include "calendar/lunar.h"
 
-#include <dlfcn.h>
 #include <unicode/ucal.h>
 #include <unicode/uvernum.h>
+
+#include "platform/shared_library.h"
 
 namespace dayvex {
 namespace {
@@ -40,12 +41,12 @@ struct IcuApi {
 
 template <typename F>
 void Look(void* library, const char* name, F& slot) {
-  slot = reinterpret_cast<F>(dlsym(library, name));
+  slot = reinterpret_cast<F>(SharedLibrarySymbol(library, name));
 }
 
 IcuApi LoadIcu() {
   IcuApi api;
-  void* library = dlopen(kLibrary, RTLD_LAZY | RTLD_LOCAL);
+  void* library = OpenSharedLibrary(kLibrary);
   if (library == nullptr) return api;
   Look(library, DAYVEX_ICU_TEXT(ucal_open), api.open);
   Look(library, DAYVEX_ICU_TEXT(ucal_close), api.close);
@@ -65,7 +66,7 @@ const IcuApi& Icu() {
 
 // Months of 1950..2100 whose first day ICU's Chinese calendar misplaces:
 // its approximation of the new moon lands on the wrong side of Beijing
-// midnight when the true one is minutes from it (ICU bug ICU-23274), and
+// midnight when the true one is minutes from it, and
 // in 1987 that moves the leap month. Each entry is the month as the Hong
 // Kong Observatory's conversion tables give it (cross-checked with the
 // VSOP87 computation of the date-chinese library): its extended year,
