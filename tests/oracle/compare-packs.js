@@ -12,7 +12,8 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const { execFileSync } = require('child_process');
+const { execFile, execFileSync } = require('child_process');
+const os = require('os');
 
 let Holidays;
 try {
@@ -34,9 +35,36 @@ const last = Number(lastText || 2100);
 const known = JSON.parse(
     fs.readFileSync(path.join(__dirname, 'differences.json'), 'utf8'));
 
+// What `dayvex-db pack show CC YEAR` printed, for every pack and year: run
+// a few at a time before the comparison.
+const shown = new Map();
+function showAll(codes, from, to) {
+  const jobs = [];
+  for (const cc of codes) {
+    for (let year = from; year <= to; ++year) jobs.push([cc, year]);
+  }
+  let next = 0;
+  const worker = () => new Promise((resolve, reject) => {
+    const step = () => {
+      if (next >= jobs.length) return resolve();
+      const [cc, year] = jobs[next++];
+      execFile(dayvexDb, ['pack', 'show', cc, String(year)], { encoding: 'utf8' },
+               (error, out) => {
+                 if (error) return reject(error);
+                 shown.set(`${cc} ${year}`, out);
+                 step();
+               });
+    };
+    step();
+  });
+  const parallel = Math.max(1, Math.min(6, os.cpus().length));
+  return Promise.all(Array.from({ length: parallel }, worker));
+}
+
 // "2027-03-29  Monday     Easter Monday    EASTERMO.ANS"
 function packDates(cc, year) {
-  const out = execFileSync(dayvexDb, ['pack', 'show', cc, String(year)],
+  const out = shown.get(`${cc} ${year}`) ||
+              execFileSync(dayvexDb, ['pack', 'show', cc, String(year)],
                            { encoding: 'utf8' });
   const lines = out.split('\n').slice(1).filter(l => l.trim());
   return lines.map(line => {
@@ -136,74 +164,82 @@ function judgeHijriDates(cc, rules, first, last) {
 
 const packs = fs.readdirSync(packDir).filter(f => /^[A-Z]{2}\.txt$/.test(f))
                   .map(f => f.slice(0, 2)).sort();
-let unexplained = 0;
-let compared = 0;
-let explainedCount = 0;
-const decided = { agree: 0, against: [] };
-let observedDays = 0;
-for (const cc of packs) {
-  const hd = new Holidays(cc, { languages: ['en'] });
-  const rules = packRules(path.join(packDir, cc + '.txt'));
-  judgeHijriDates(cc, rules, first, last);
-  for (let year = first; year <= last; ++year) {
-    const ours = packDates(cc, year);
-    const theirs = oracleDates(hd, year);
-    compared += ours.length;
-    // Multisets of dates, paired by date and name first, then by date.
-    const left = theirs.slice();
-    let onlyOurs = [];
-    const unpaired = [];
-    for (const o of ours) {
-      const rule = rules.get(o.name);
-      const i = left.findIndex(t => t.date === o.date &&
-                                    (sameName(o.name, t.name) || (rule && rule.source === t.rule)));
-      if (i >= 0) left.splice(i, 1); else unpaired.push(o);
-    }
-    for (const o of unpaired) {
-      const i = left.findIndex(t => t.date === o.date);
-      if (i >= 0) left.splice(i, 1); else onlyOurs.push(o);
-    }
-    // An Islamic or Chinese date the third source confirms: the oracle's
-    // date of the same holiday is its own calendar's.
-    onlyOurs = onlyOurs.filter(o => {
-      const rule = rules.get(o.name);
-      if (!rule || (rule.kind !== 10 && rule.kind !== 11)) return true;
-      const verdict = thirdSource(rule, o.date);
-      if (verdict === null) return true;
-      if (!verdict) {
-        decided.against.push(`${cc} ${o.date} ${o.name}`);
-        return true;
+async function main() {
+  await showAll(packs, first, last);
+  let unexplained = 0;
+  let compared = 0;
+  let explainedCount = 0;
+  const decided = { agree: 0, against: [] };
+  let observedDays = 0;
+  for (const cc of packs) {
+    const hd = new Holidays(cc, { languages: ['en'] });
+    const rules = packRules(path.join(packDir, cc + '.txt'));
+    judgeHijriDates(cc, rules, first, last);
+    for (let year = first; year <= last; ++year) {
+      const ours = packDates(cc, year);
+      const theirs = oracleDates(hd, year);
+      compared += ours.length;
+      // Multisets of dates, paired by date and name first, then by date.
+      const left = theirs.slice();
+      let onlyOurs = [];
+      const unpaired = [];
+      for (const o of ours) {
+        const rule = rules.get(o.name);
+        const i = left.findIndex(t => t.date === o.date &&
+                                      (sameName(o.name, t.name) || (rule && rule.source === t.rule)));
+        if (i >= 0) left.splice(i, 1); else unpaired.push(o);
       }
-      ++decided.agree;
-      const i = left.findIndex(t => (sameName(o.name, t.name) || rule.source === t.rule) &&
-                                    Math.abs(Date.parse(t.date) - Date.parse(o.date)) <= 3 * 86400000);
-      if (i >= 0) left.splice(i, 1);
-      return false;
-    });
-    // Observed days: date-holidays gives a holiday again on a weekday when
-    // it falls on a weekend ("and if sunday then next monday",
-    // "substitutes"); no rule kind expresses that, and the pack has the
-    // holiday on its own date.
-    const sources = new Set(ours.map(o => (rules.get(o.name) || {}).source));
-    const observed = left.filter(t => (t.substitute || / and if |^substitutes /.test(t.rule)) &&
-                                      sources.has(t.rule.replace(/^substitutes /, '')));
-    observedDays += observed.length;
-    const rest = left.filter(t => !observed.includes(t));
-    for (const [side, list] of [['pack', onlyOurs], ['oracle', rest]]) {
-      for (const entry of list) {
-        if (explained(cc, side, entry, year)) { ++explainedCount; continue; }
-        ++unexplained;
-        console.log(`${cc} ${year}: only in the ${side === 'pack' ? 'pack' : 'date-holidays'}: ` +
-                    `${entry.date} ${entry.name}` + (entry.rule ? ` (${entry.rule})` : ''));
+      for (const o of unpaired) {
+        const i = left.findIndex(t => t.date === o.date);
+        if (i >= 0) left.splice(i, 1); else onlyOurs.push(o);
+      }
+      // An Islamic or Chinese date the third source confirms: the oracle's
+      // date of the same holiday is its own calendar's.
+      onlyOurs = onlyOurs.filter(o => {
+        const rule = rules.get(o.name);
+        if (!rule || (rule.kind !== 10 && rule.kind !== 11)) return true;
+        const verdict = thirdSource(rule, o.date);
+        if (verdict === null) return true;
+        if (!verdict) {
+          decided.against.push(`${cc} ${o.date} ${o.name}`);
+          return true;
+        }
+        ++decided.agree;
+        const i = left.findIndex(t => (sameName(o.name, t.name) || rule.source === t.rule) &&
+                                      Math.abs(Date.parse(t.date) - Date.parse(o.date)) <= 3 * 86400000);
+        if (i >= 0) left.splice(i, 1);
+        return false;
+      });
+      // Observed days: date-holidays gives a holiday again on a weekday when
+      // it falls on a weekend ("and if sunday then next monday",
+      // "substitutes"); no rule kind expresses that, and the pack has the
+      // holiday on its own date.
+      const sources = new Set(ours.map(o => (rules.get(o.name) || {}).source));
+      const observed = left.filter(t => (t.substitute || / and if |^substitutes /.test(t.rule)) &&
+                                        sources.has(t.rule.replace(/^substitutes /, '')));
+      observedDays += observed.length;
+      const rest = left.filter(t => !observed.includes(t));
+      for (const [side, list] of [['pack', onlyOurs], ['oracle', rest]]) {
+        for (const entry of list) {
+          if (explained(cc, side, entry, year)) { ++explainedCount; continue; }
+          ++unexplained;
+          console.log(`${cc} ${year}: only in the ${side === 'pack' ? 'pack' : 'date-holidays'}: ` +
+                      `${entry.date} ${entry.name}` + (entry.rule ? ` (${entry.rule})` : ''));
+        }
       }
     }
   }
+  for (const k of known.differences) {
+    if (!k.used) console.log(`note: listed difference never seen: ${JSON.stringify(k)}`);
+  }
+  console.log(`${packs.length} packs, ${first}-${last}: ${compared} pack dates compared, ` +
+              `${observedDays} observed days left out, ${explainedCount} listed differences, ${decided.agree} Islamic or Chinese ` +
+              `dates where date-holidays differs and the Umm al-Qura table or ` +
+              `lunar-javascript confirms the pack (${decided.against.length} where the table disagrees with the pack, listed), ${unexplained} unexplained`);
+  process.exit(unexplained ? 1 : 0);
 }
-for (const k of known.differences) {
-  if (!k.used) console.log(`note: listed difference never seen: ${JSON.stringify(k)}`);
-}
-console.log(`${packs.length} packs, ${first}-${last}: ${compared} pack dates compared, ` +
-            `${observedDays} observed days left out, ${explainedCount} listed differences, ${decided.agree} Islamic or Chinese ` +
-            `dates where date-holidays differs and the Umm al-Qura table or ` +
-            `lunar-javascript confirms the pack (${decided.against.length} where the table disagrees with the pack, listed), ${unexplained} unexplained`);
-process.exit(unexplained ? 1 : 0);
+
+main().catch(error => {
+  console.log(String(error.stack || error));
+  process.exit(1);
+});
