@@ -9,6 +9,8 @@
 //
 // Exit status 0: no unexplained difference; 1: some (each printed);
 // 77: date-holidays is not installed (run scripts/setup-deps.sh test).
+// ORACLE_VERBOSE=1 also names each Islamic date the Umm al-Qura table
+// disagrees with.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -232,6 +234,7 @@ async function main() {
   for (const k of known.differences) {
     if (!k.used) console.log(`note: listed difference never seen: ${JSON.stringify(k)}`);
   }
+  if (process.env.ORACLE_VERBOSE) for (const a of decided.against) console.log(`against the Umm al-Qura table: ${a}`);
   console.log(`${packs.length} packs, ${first}-${last}: ${compared} pack dates compared, ` +
               `${observedDays} observed days left out, ${explainedCount} listed differences, ${decided.agree} Islamic or Chinese ` +
               `dates where date-holidays differs and the Umm al-Qura table or ` +
