@@ -19,12 +19,22 @@ function(dayvex_gzip source output)
   set(dayvex_compressed ${dayvex_compressed} ${output} PARENT_SCOPE)
 endfunction()
 
+# The pages' footers name the version as @PROJECT_VERSION@: the project's
+# version is written in project() only.
 foreach(page dayvex.1 dayvex-db.1 dayvex.ini.5)
-  dayvex_gzip(${PROJECT_SOURCE_DIR}/man/${page} ${dayvex_packaging_dir}/${page}.gz)
+  configure_file(${PROJECT_SOURCE_DIR}/man/${page} ${dayvex_packaging_dir}/${page}
+                 @ONLY)
+  dayvex_gzip(${dayvex_packaging_dir}/${page} ${dayvex_packaging_dir}/${page}.gz)
   string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${page})
   install(FILES ${dayvex_packaging_dir}/${page}.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 endforeach()
+
+# bash completion of both programs, where bash-completion looks for it
+# (/usr/share/bash-completion/completions in the Debian package).
+install(FILES ${PROJECT_SOURCE_DIR}/completion/dayvex
+              ${PROJECT_SOURCE_DIR}/completion/dayvex-db
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 # The Debian changelog names the version the package gets; they must agree.
 set(dayvex_changelog ${PROJECT_SOURCE_DIR}/packaging/debian/changelog)

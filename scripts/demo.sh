@@ -64,6 +64,6 @@ echo
 echo "The board stays in $work; try there:"
 echo "  $bin/dayvex -LIST"
 echo "  $bin/dayvex-db preview 2026-12-25"
-echo "  $bin/dayvex-db check DAYVEX.DAT DAYVEX.INI"
+echo "  $bin/dayvex-db check"
 echo "Remove it with: rm -r $work"
 exit "$status"

@@ -25,7 +25,7 @@ jobs=${FUZZ_JOBS:-$(nproc)}
 declare -A max_len=(
   [config_fuzz]=4096 [answer_fuzz]=256 [display_fuzz]=8192
   [database_fuzz]=4096 [zip_fuzz]=80000
-  [zip_decoders_fuzz]=32768 [install_fuzz]=4096
+  [zip_decoders_fuzz]=32768 [install_fuzz]=4096 [art_as_is_fuzz]=8192
 )
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

@@ -10,6 +10,7 @@ src=${1:?usage: layering_test.sh SRC_DIR}
 
 declare -A level=(
   [base]=0        # error numbers and their messages, byte streams
+  [version]=0     # the version header that CMake makes
   [formats]=1     # zip, CP437, screen pictures: no operating system
   [platform]=2    # the operating system's seams
   [holidaydb]=3

@@ -236,10 +236,18 @@ Settings ParseSettings(std::string_view text) {
       kConfigLinesRead + 1);
   for (int n = 0; n < kConfigLinesRead; ++n) {
     std::string_view line = lines[static_cast<std::size_t>(n)];
+    bool read = false;
     for (const KeyRule& rule : kKeyRules) {
       if (!HasKey(line, rule.key)) continue;
       rule.read(raw, line.substr(rule.key.size()));
+      read = true;
       break;
+    }
+    // The format skips any other line; a profile key there was meant to
+    // count and does not.
+    std::string key;
+    if (!read && IsProfileKey(line, &key)) {
+      s.profile.misplaced.push_back(MisplacedProfileKey(n + 1, key));
     }
   }
   AppendBackslash(s.SOURCEPATH);

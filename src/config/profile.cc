@@ -20,6 +20,8 @@ struct PackageEntry {
   FirstLineMode first_line;
   SauceMode sauce;
   bool ascii_twin;
+  LineEnds line_ends;
+  std::string_view ascii_display_ext;
 };
 
 constexpr FirstLineMode kReplace = FirstLineMode::kReplace;
@@ -27,28 +29,47 @@ constexpr FirstLineMode kInsert = FirstLineMode::kInsert;
 constexpr SauceMode kStrip = SauceMode::kStrip;
 constexpr SauceMode kKeep = SauceMode::kKeep;
 
+constexpr FirstLineMode kPrefix = FirstLineMode::kPrefix;
+constexpr LineEnds kDos = LineEnds::kDos;
+constexpr LineEnds kAsIs = LineEnds::kAsIs;
+
+// Each package's rules, read from its public source (see the sysop guide
+// for the files).
 constexpr std::array<PackageEntry, 7> kPackages = {{
     // What the DOS design did.
     {BoardPackage::kPcboard, "pcboard", kPcboardClearAnsi, kPcboardClearAscii,
-     kReplace, kStrip, true},
-    // @CLS@ clears in every display file; the Wildcat colour code @0F@
-    // shows as text unless that dialect is on. SAUCE gives the width.
-    {BoardPackage::kSynchronet, "synchronet", kClearScreenCode,
-     kClearScreenCode, kInsert, kKeep, true},
-    // Mystic's clear code is not confirmed from its documentation, so no
-    // code is written that it might show as text (CLEARANSI=|CL sets it).
-    {BoardPackage::kMystic, "mystic", "", "", kInsert, kKeep, true},
+     kReplace, kStrip, true, kDos, ""},
+    // @CLEAR@ clears and swallows the line end after it, so the art starts
+    // on row 1 (@CLS@ leaves row 1 blank). SAUCE gives the width; menu()
+    // stops at the Ctrl-Z, so it never shows.
+    {BoardPackage::kSynchronet, "synchronet", kSynchronetClear,
+     kSynchronetClear, kInsert, kKeep, true, kAsIs, ""},
+    // |CL clears (ESC[2J for ANSI callers, a form feed for others); at the
+    // start of the first row it takes no row of its own. Reading stops at
+    // the first Ctrl-Z.
+    {BoardPackage::kMystic, "mystic", kMysticClear, kMysticClear, kPrefix,
+     kKeep, true, kAsIs, ""},
     // The menu clears the screen (cls: true); the art reads its SAUCE;
-    // NAME.ANS beside NAME.ASC makes the art name ambiguous.
-    {BoardPackage::kEnigma, "enigma", "", "", kInsert, kKeep, false},
-    // No clear code is written that WWIV might show as text; it shows
-    // .ans, .b&w and .msg files, never .asc.
-    {BoardPackage::kWwiv, "wwiv", "", "", kInsert, kKeep, false},
-    // Talisman ignores SAUCE records; no clear code is confirmed.
-    {BoardPackage::kTalisman, "talisman", "", "", kInsert, kKeep, true},
-    // The art as it is.
-    {BoardPackage::kNone, "none", "", "", kInsert, kKeep, true},
+    // an ASCII twin joins the random pool and shows empty.
+    {BoardPackage::kEnigma, "enigma", "", "", kPrefix, kKeep, false, kAsIs, ""},
+    // |[2J clears; every line gets a line end, so the code goes at the
+    // start of the first line. WWIV prints the line that holds the Ctrl-Z
+    // whole, SAUCE included: it is stripped. ASCII screens are read as
+    // NAME.msg, never NAME.asc.
+    {BoardPackage::kWwiv, "wwiv", kWwivClear, kWwivClear, kPrefix, kStrip,
+     false, kAsIs, ".MSG"},
+    // Talisman's rules are not confirmed: the art as it is.
+    {BoardPackage::kTalisman, "talisman", "", "", kPrefix, kKeep, true, kAsIs,
+     ""},
+    // The art as it is, copied.
+    {BoardPackage::kNone, "none", "", "", kPrefix, kKeep, true, kAsIs, ""},
 }};
+
+// The keys of the lines after the 13th.
+constexpr std::array<std::string_view, 6> kProfileKeys = {
+    "BBS=", "CLEARANSI=", "CLEARASCII=", "FIRSTLINE=", "SAUCE=", "ASCIITWIN="};
+
+}  // namespace
 
 // The BBS= names in the table's order: "pcboard, synchronet, ...".
 std::string PackageNameList() {
@@ -59,8 +80,6 @@ std::string PackageNameList() {
   }
   return list;
 }
-
-}  // namespace
 
 std::string_view PackageName(BoardPackage package) {
   for (const PackageEntry& e : kPackages) {
@@ -87,12 +106,67 @@ BoardProfile DefaultProfile(BoardPackage package) {
     p.first_line = e.first_line;
     p.sauce = e.sauce;
     p.ascii_twin = e.ascii_twin;
+    p.line_ends = e.line_ends;
+    p.ascii_display_ext = e.ascii_display_ext;
   }
   return p;
 }
 
 RewriteOptions BoardProfile::OptionsFor(bool ascii) const {
-  return {ascii ? clear_ascii : clear_ansi, first_line, sauce};
+  return {ascii ? clear_ascii : clear_ansi, first_line, sauce, line_ends};
+}
+
+std::string BoardProfile::DisplayExtension(bool ascii,
+                                           const std::string& ansi_ext,
+                                           const std::string& ascii_ext) const {
+  if (!ascii) return ansi_ext;
+  return ascii_display_ext.empty() ? ascii_ext : ascii_display_ext;
+}
+
+std::string BoardProfile::Summary() const {
+  std::string out = "BBS=" + std::string(PackageName(package)) + " (";
+  if (!rewrites()) return out + "the art copied as it is)";
+  auto clear = [](const std::string& code) {
+    std::string shown;
+    for (char c : code) {
+      if (c == '\x1b') {
+        shown += "\\e";
+      } else if (c == '\f') {
+        shown += "\\f";
+      } else if (c == '\r') {
+        shown += "\\r";
+      } else if (c == '\n') {
+        shown += "\\n";
+      } else {
+        shown += c;
+      }
+    }
+    return shown;
+  };
+  if (clear_ansi.empty() && clear_ascii.empty()) {
+    out += "no clear code";
+  } else {
+    out += clear(clear_ansi.empty() ? clear_ascii : clear_ansi);
+    switch (first_line) {
+      case FirstLineMode::kReplace:
+        out += " replaces the first line";
+        break;
+      case FirstLineMode::kInsert:
+        out += " on a line above the art";
+        break;
+      case FirstLineMode::kPrefix:
+        out += " starts the first line";
+        break;
+    }
+  }
+  out += sauce == SauceMode::kKeep ? "; SAUCE kept" : "; SAUCE stripped";
+  out += line_ends == LineEnds::kAsIs ? "; the art's own line ends"
+                                      : "; lines end in CR LF";
+  if (!ascii_display_ext.empty()) {
+    out += "; ASCII screens as NAME" + ascii_display_ext;
+  }
+  out += ascii_twin ? "; an empty ASCII twin" : "; no ASCII twin";
+  return out + ")";
 }
 
 std::string UnescapeClearLine(std::string_view value, std::string* bad) {
@@ -132,7 +206,9 @@ BoardProfile ParseBoardProfile(const std::vector<std::string>& lines,
                                int first_number) {
   // BBS= sets the base, wherever it stands; the overrides apply on top.
   std::optional<std::string> package_value;
+  std::string package_where;
   std::vector<std::string> warnings;
+  std::vector<std::string> bad_values;
   std::vector<std::pair<std::string, std::string>> overrides;  // key, value
   std::vector<int> override_lines;
   for (std::size_t n = 0; n < lines.size(); ++n) {
@@ -150,10 +226,10 @@ BoardProfile ParseBoardProfile(const std::vector<std::string>& lines,
     const std::string value = line.substr(eq + 1);
     if (key == "BBS=") {
       package_value = value;
+      package_where = where;
       continue;
     }
-    if (key == "CLEARANSI=" || key == "CLEARASCII=" || key == "FIRSTLINE=" ||
-        key == "SAUCE=" || key == "ASCIITWIN=") {
+    if (key != "BBS=" && IsProfileKey(key)) {
       overrides.emplace_back(key, value);
       override_lines.push_back(number);
       continue;
@@ -173,8 +249,9 @@ BoardProfile ParseBoardProfile(const std::vector<std::string>& lines,
       profile = DefaultProfile(*package);
     } else {
       unknown = *package_value;
-      warnings.push_back("BBS=" + *package_value + " is not one of " +
-                         PackageNameList() + ": installed as " +
+      warnings.push_back(package_where + "BBS=" + *package_value +
+                         " is not one of " + PackageNameList() +
+                         ": installed as " +
                          std::string(PackageName(BoardPackage::kPcboard)));
     }
   }
@@ -189,6 +266,7 @@ BoardProfile ParseBoardProfile(const std::vector<std::string>& lines,
     auto bad_value = [&](const char* allowed) {
       warnings.push_back(where + key + raw + " is not " + allowed +
                          ": ignored");
+      bad_values.push_back(warnings.back());
     };
     if (key == "CLEARANSI=" || key == "CLEARASCII=") {
       std::string bad;
@@ -197,6 +275,7 @@ BoardProfile ParseBoardProfile(const std::vector<std::string>& lines,
         warnings.push_back(where + key + ": " + bad +
                            " is not an escape (\\e \\f \\r \\n \\\\): kept as "
                            "written");
+        bad_values.push_back(warnings.back());
       }
       (key == "CLEARANSI=" ? profile.clear_ansi : profile.clear_ascii) = text;
     } else if (key == "FIRSTLINE=") {
@@ -204,8 +283,10 @@ BoardProfile ParseBoardProfile(const std::vector<std::string>& lines,
         profile.first_line = FirstLineMode::kReplace;
       } else if (word == "insert") {
         profile.first_line = FirstLineMode::kInsert;
+      } else if (word == "prefix") {
+        profile.first_line = FirstLineMode::kPrefix;
       } else {
-        bad_value("replace or insert");
+        bad_value("replace, insert or prefix");
       }
     } else if (key == "SAUCE=") {
       if (word == "strip") {
@@ -226,8 +307,35 @@ BoardProfile ParseBoardProfile(const std::vector<std::string>& lines,
     }
   }
   profile.warnings = std::move(warnings);
+  profile.bad_values = std::move(bad_values);
   profile.unknown_package = std::move(unknown);
   return profile;
+}
+
+bool IsProfileKey(std::string_view line, std::string* key) {
+  for (std::string_view k : kProfileKeys) {
+    if (line.size() >= k.size() &&
+        ToUpperAscii(line.substr(0, k.size())) == k) {
+      if (key) *key = std::string(k);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string MisplacedProfileKey(int number, std::string_view key) {
+  return "line " + std::to_string(number) + ": " + std::string(key) +
+         " is read only after line 13";
+}
+
+std::vector<std::string> ProfileRunWarnings(const BoardProfile& profile) {
+  std::vector<std::string> out;
+  for (const auto* list : {&profile.misplaced, &profile.bad_values}) {
+    for (const std::string& text : *list) {
+      out.push_back("dayvex: DAYVEX.INI: warning: " + text);
+    }
+  }
+  return out;
 }
 
 std::string UnknownPackageWarning(const BoardProfile& profile) {

@@ -16,6 +16,13 @@ namespace dayvex {
 enum class FirstLineMode {
   kReplace,  // the clear line takes the first line's place
   kInsert,   // the clear line goes above the first line
+  kPrefix,   // the code stands at the start of the first line, no line end
+};
+
+/// How the screen's lines reach the display file.
+enum class LineEnds {
+  kDos,   // the design's rewrite: every line ends in CR LF, NULs dropped
+  kAsIs,  // the art's own bytes and line ends, nothing added at the end
 };
 
 /// What happens to a SAUCE record after the screen's Ctrl-Z.
@@ -30,6 +37,7 @@ struct RewriteOptions {
   std::string clear_line;
   FirstLineMode first_line = FirstLineMode::kReplace;
   SauceMode sauce = SauceMode::kStrip;
+  LineEnds line_ends = LineEnds::kDos;
 };
 
 enum class BoardPackage {
@@ -52,6 +60,12 @@ inline constexpr std::string_view kWhiteOnBlackCode = "@0F@";
 inline constexpr std::string_view kPcboardClearAnsi = kClearScreenCode;
 inline constexpr std::string_view kPcboardClearAscii = "@0F@@CLS@@0F@";
 
+/// The other packages' clear codes: Synchronet's @CLEAR@ (which swallows
+/// the line end after it), Mystic's |CL and WWIV's |[2J.
+inline constexpr std::string_view kSynchronetClear = "@CLEAR@";
+inline constexpr std::string_view kMysticClear = "|CL";
+inline constexpr std::string_view kWwivClear = "|[2J";
+
 struct BoardProfile {
   BoardPackage package = BoardPackage::kPcboard;
   std::string clear_ansi{kPcboardClearAnsi};
@@ -60,9 +74,20 @@ struct BoardProfile {
   SauceMode sauce = SauceMode::kStrip;
   /// An ANSI screen gets an empty ASCII display file beside it.
   bool ascii_twin = true;
+  /// The art's own bytes and last line end are kept (every package but
+  /// PCBoard, whose display files are the design's CR LF lines).
+  LineEnds line_ends = LineEnds::kDos;
+  /// The extension the package reads an ASCII screen under, whatever
+  /// ASCII= says (".MSG" for WWIV); empty: the ASCII= extension.
+  std::string ascii_display_ext;
 
   /// Problems with the lines after the 13th, each "line N: ...".
   std::vector<std::string> warnings;
+  /// Of those, the values a key does not know (the run warns of them too).
+  std::vector<std::string> bad_values;
+  /// Profile keys on lines 1 to 13, where they are not read: "line 8: BBS=
+  /// is read only after line 13" (an error of check, a warning of the run).
+  std::vector<std::string> misplaced;
   /// The BBS= value when it names no known package (installed as pcboard).
   std::optional<std::string> unknown_package;
 
@@ -70,10 +95,20 @@ struct BoardProfile {
   bool rewrites() const { return package != BoardPackage::kNone; }
   /// The rewrite of an ASCII or an ANSI display file.
   RewriteOptions OptionsFor(bool ascii) const;
+  /// The display file extension of an ASCII (`ascii`) or ANSI screen on a
+  /// board whose ANSI= and ASCII= extensions are given.
+  std::string DisplayExtension(bool ascii, const std::string& ansi_ext,
+                               const std::string& ascii_ext) const;
+  /// The profile in a few words: "BBS=wwiv (|[2J starts the first line;
+  /// SAUCE stripped; the art's own line ends; ASCII screens as NAME.MSG; no
+  /// ASCII twin)".
+  std::string Summary() const;
 };
 
 /// The BBS= value of a package ("pcboard", "synchronet", ...).
 std::string_view PackageName(BoardPackage package);
+/// The BBS= names in the package table's order: "pcboard, synchronet, ...".
+std::string PackageNameList();
 /// The package named by a BBS= value (any letter case), if one is.
 std::optional<BoardPackage> PackageNamed(std::string_view value);
 
@@ -83,7 +118,8 @@ BoardProfile DefaultProfile(BoardPackage package);
 /// The profile set by `lines` (the DAYVEX.INI lines after the 13th, the
 /// first of them numbered `first_number`). Keys, in capitals or small
 /// letters at the start of a line: BBS=, CLEARANSI=, CLEARASCII=
-/// (\e \f \r \n \\ escapes; empty: no line), FIRSTLINE=replace|insert,
+/// (\e \f \r \n \\ escapes; empty: no line),
+/// FIRSTLINE=replace|insert|prefix,
 /// SAUCE=strip|keep, ASCIITWIN=empty|none. BBS= chooses the base profile,
 /// wherever it stands; the other keys override one part of it; a later line
 /// wins. Lines starting with ";" or "#", and empty lines, are comments.
@@ -97,6 +133,19 @@ std::string UnescapeClearLine(std::string_view value, std::string* bad);
 
 /// The line dayvex prints on standard error for an unknown BBS= value.
 std::string UnknownPackageWarning(const BoardProfile& profile);
+
+/// True when `line` starts with a key of the lines after the 13th (BBS=,
+/// CLEARANSI=, ...), in any letter case; `key` receives it in capitals.
+bool IsProfileKey(std::string_view line, std::string* key = nullptr);
+
+/// The problem of a profile key on line `number` of the first 13, where it
+/// is not read: "line 8: BBS= is read only after line 13".
+std::string MisplacedProfileKey(int number, std::string_view key);
+
+/// The lines dayvex prints on standard error for the profile's problems:
+/// keys in the wrong place and values it does not know (an unknown BBS=
+/// value included), each "dayvex: DAYVEX.INI: warning: line N: ...".
+std::vector<std::string> ProfileRunWarnings(const BoardProfile& profile);
 
 }  // namespace dayvex
 

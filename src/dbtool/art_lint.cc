@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/byte_stream.h"
+#include "config/bbs_lookup.h"
 #include "dbtool/describe.h"
 #include "platform/terminal.h"
 #include "swap/display_rewrite.h"
@@ -35,11 +36,16 @@ bool Understands(BoardPackage package, Dialect dialect) {
       return dialect == Dialect::kPcboardX || dialect == Dialect::kAtCode;
     case BoardPackage::kSynchronet:
       return dialect == Dialect::kCtrlA || dialect == Dialect::kAtCode;
+    // Mystic reads |NN colours and |XX codes (mystic/bbs_io.pas); @CLS@
+    // shows as text. WWIV reads |NN, |#N and |@x (common/output.cpp).
     case BoardPackage::kMystic:
-    case BoardPackage::kEnigma:
     case BoardPackage::kWwiv:
     case BoardPackage::kTalisman:
       return dialect == Dialect::kPipe;
+    // ENiGMA reads only its %XY MCI codes in art (core/ansi_escape_parser.js):
+    // pipe codes work in prompts and strings, and show as text in art.
+    case BoardPackage::kEnigma:
+      return false;
     case BoardPackage::kNone:
       return true;
   }
@@ -121,22 +127,29 @@ std::vector<std::string> LintScreenArt(const BoardProfile& profile, bool ascii,
   std::vector<std::string> out;
   const std::string bbs = "BBS=" + std::string(PackageName(profile.package));
   const std::string screen = ShownText(name);
-  MemorySource source(bytes);
-  const ScreenShape shape = ScanScreen(source);
   const RewriteOptions options = profile.OptionsFor(ascii);
+  MemorySource source(bytes);
+  const ScreenShape shape = ScanScreen(source, options.line_ends);
+  // The first line as the rewrite sees it: up to a CR for the design's
+  // lines, up to a CR or an LF for the art as it is.
+  const bool as_is = options.line_ends == LineEnds::kAsIs;
+  const uint64_t first_bytes =
+      as_is ? shape.plain_first_line_bytes : shape.first_line_bytes;
+  const uint64_t first_visible =
+      as_is ? shape.plain_first_line_visible : shape.first_line_visible;
 
   // A first line of escape codes only (the art's own clear) is no loss.
-  if (profile.rewrites() && shape.first_line_visible > 0 &&
+  if (profile.rewrites() && first_visible > 0 &&
       ReplacesFirstLine(shape, options)) {
     const std::string replaced =
         screen + ": its first line, which the clear line replaces, holds ";
-    if (shape.first_line_bytes * 2 > shape.text_bytes) {
-      out.push_back(replaced + std::to_string(shape.first_line_bytes) +
-                    " of its " + std::to_string(shape.text_bytes) +
+    if (first_bytes * 2 > shape.text_bytes) {
+      out.push_back(replaced + std::to_string(first_bytes) + " of its " +
+                    std::to_string(shape.text_bytes) +
                     " bytes: most of the art is lost (FIRSTLINE=insert "
                     "keeps it)");
     } else {
-      out.push_back(replaced + std::to_string(shape.first_line_visible) +
+      out.push_back(replaced + std::to_string(first_visible) +
                     " visible characters of art (FIRSTLINE=insert keeps "
                     "them)");
     }
@@ -154,19 +167,50 @@ std::vector<std::string> LintScreenArt(const BoardProfile& profile, bool ascii,
   }
 
   if (shape.sauce) {
-    const SauceTrailer& t = *shape.sauce;
+    const sauce::Sauce& t = *shape.sauce;
     if (profile.rewrites() && options.sauce == SauceMode::kStrip &&
         ReadsSauce(profile.package)) {
       out.push_back(screen + ": " + bbs +
                     " reads its SAUCE record (width, font), but SAUCE=strip "
                     "drops it (SAUCE=keep keeps it)");
     }
-    if (t.data_type == 1 && t.width > 80) {
+    if (t.data_type() == 1 && t.width() > 80) {
       out.push_back(screen + ": its SAUCE record says " +
-                    std::to_string(t.width) +
+                    std::to_string(t.width()) +
                     " columns: wider than the 80-column screen of most "
                     "callers");
     }
+  }
+  return out;
+}
+
+std::vector<std::string> LintAsciiTwin(const Settings& settings) {
+  std::vector<std::string> out;
+  const BoardProfile& profile = settings.profile;
+  if (!profile.rewrites() || !profile.ascii_twin) return out;
+  for (const std::string& base : settings.targets) {
+    if (base.empty()) continue;
+    // The target folder as a day with an ANSI screen leaves it.
+    const std::string ansi =
+        base + profile.DisplayExtension(false, settings.ANSI, settings.ASCII);
+    const std::string twin =
+        base + profile.DisplayExtension(true, settings.ANSI, settings.ASCII);
+    LookupQuery query;
+    query.package = profile.package;
+    query.name = base;
+    query.folders = {{settings.TARGETPATH, {{ansi, false}, {twin, true}}}};
+    query.ansi_ext = settings.ANSI;
+    query.ascii_ext = settings.ASCII;
+    const LookupResult shown = LookUpDisplayFile(query);
+    if (!shown.Shows(0, twin)) continue;
+    out.push_back("BBS=" + std::string(PackageName(profile.package)) +
+                  " shows ANSI " + "callers the empty " +
+                  ShownText(settings.TARGETPATH + twin) +
+                  " that ASCIITWIN=empty writes beside an ANSI screen" +
+                  (shown.kind == LookupResult::Kind::kRandom
+                       ? " on some logons (it picks at random among both)"
+                       : "") +
+                  ": a blank screen (ASCIITWIN=none writes no twin)");
   }
   return out;
 }

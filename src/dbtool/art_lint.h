@@ -24,6 +24,11 @@ std::vector<std::string> LintScreenArt(const BoardProfile& profile, bool ascii,
                                        std::string_view name,
                                        std::span<const uint8_t> bytes);
 
+/// The warnings about the empty ASCII twin the profile writes beside an
+/// ANSI screen, when its package would show that twin to ANSI callers
+/// (ENiGMA: both join its random pool).
+std::vector<std::string> LintAsciiTwin(const Settings& settings);
+
 /// The names in the target directory that the profile's package would show
 /// instead of, or beside, a display file of that name (random variants,
 /// width-specific copies), for every target name in use.

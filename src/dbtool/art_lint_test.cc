@@ -65,6 +65,17 @@ TEST(ArtLintTest, CodesOfAnotherDialect) {
               ElementsAre(HasSubstr("PCBoard colour codes"),
                           HasSubstr("@-codes (@CODE@), the first \"@CLS@\""),
                           HasSubstr("Ctrl-A codes")));
+  // ENiGMA reads no pipe codes in art (only its %XY codes): all four show.
+  EXPECT_THAT(
+      Lint(BoardPackage::kEnigma, art),
+      ElementsAre(HasSubstr("PCBoard colour codes"), HasSubstr("@-codes"),
+                  HasSubstr("2 pipe codes (|nn), the first \"|07\", "
+                            "which BBS=enigma does not read"),
+                  HasSubstr("Ctrl-A codes")));
+  EXPECT_THAT(Lint(BoardPackage::kWwiv, art),
+              ElementsAre(HasSubstr("PCBoard colour codes"),
+                          HasSubstr("@-codes (@CODE@), the first \"@CLS@\""),
+                          HasSubstr("Ctrl-A codes")));
   EXPECT_THAT(Lint(BoardPackage::kNone, art), IsEmpty());
   // Drawing with | and @ in ordinary text is not a code.
   EXPECT_THAT(
@@ -86,6 +97,29 @@ TEST(ArtLintTest, Sauce) {
               ElementsAre(HasSubstr("BBS=synchronet reads its SAUCE record")));
   // PCBoard does not read SAUCE: stripping it is the design.
   EXPECT_THAT(Lint(BoardPackage::kPcboard, art + Sauce(80)), IsEmpty());
+}
+
+// The empty twin is a warning where the package would show it to callers
+// who would otherwise see the art: ENiGMA's random pool takes both.
+TEST(ArtLintTest, EmptyTwinThePackageWouldShow) {
+  Settings s;
+  s.TARGETPATH = "BBS\\";
+  s.targets = {"CONNECT"};
+  s.ANSI = ".ANS";
+  s.ASCII = ".ASC";
+  s.profile = DefaultProfile(BoardPackage::kEnigma);
+  EXPECT_THAT(LintAsciiTwin(s), IsEmpty());  // ASCIITWIN=none by default
+  s.profile.ascii_twin = true;
+  EXPECT_THAT(LintAsciiTwin(s),
+              ElementsAre(HasSubstr("BBS=enigma shows ANSI callers the empty "
+                                    "BBS\\CONNECT.ASC that ASCIITWIN=empty "
+                                    "writes beside an ANSI screen on some "
+                                    "logons")));
+  for (BoardPackage p : {BoardPackage::kPcboard, BoardPackage::kSynchronet,
+                         BoardPackage::kMystic, BoardPackage::kTalisman}) {
+    s.profile = DefaultProfile(p);
+    EXPECT_THAT(LintAsciiTwin(s), IsEmpty()) << PackageName(p);
+  }
 }
 
 TEST(ArtLintTest, RandomSiblings) {

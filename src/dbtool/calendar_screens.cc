@@ -47,10 +47,32 @@ std::optional<std::vector<uint8_t>> InstalledScreenBytes(
 }
 
 std::vector<uint8_t> ShownScreenBytes(std::span<const uint8_t> installed,
-                                      std::span<const uint8_t> source) {
+                                      std::span<const uint8_t> source,
+                                      BoardPackage package) {
   std::string text(installed.begin(), installed.end());
-  text = Replaced(std::move(text), kClearScreenCode, "\x1b[2J");
-  text = Replaced(std::move(text), kWhiteOnBlackCode, "\x1b[0;1;37m");
+  switch (package) {
+    case BoardPackage::kSynchronet:
+      // @CLEAR@ swallows the line end after it.
+      text = Replaced(std::move(text), std::string(kSynchronetClear) + "\r\n",
+                      "\x1b[2J");
+      text = Replaced(std::move(text), std::string(kSynchronetClear) + "\n",
+                      "\x1b[2J");
+      text = Replaced(std::move(text), kSynchronetClear, "\x1b[2J");
+      text = Replaced(std::move(text), kClearScreenCode, "\x1b[2J");
+      break;
+    case BoardPackage::kMystic:
+      text = Replaced(std::move(text), kMysticClear, "\x1b[2J");
+      break;
+    case BoardPackage::kWwiv:
+      text = Replaced(std::move(text), kWwivClear, "\x1b[2J");
+      break;
+    case BoardPackage::kPcboard:
+      text = Replaced(std::move(text), kClearScreenCode, "\x1b[2J");
+      text = Replaced(std::move(text), kWhiteOnBlackCode, "\x1b[0;1;37m");
+      break;
+    default:
+      break;  // no code is written, and none in the art is read
+  }
   std::vector<uint8_t> shown(text.begin(), text.end());
   if (std::optional<SauceInfo> sauce = ReadSauce(source)) {
     shown.push_back(26);
@@ -122,8 +144,9 @@ ScreenPicture ScreenPictures::Draw(const ScreenEntry& entry) {
   std::optional<std::vector<uint8_t>> installed =
       InstalledScreenBytes(settings_, entry.screenFile, source, &picture.why);
   if (!installed) return picture;
-  picture.png =
-      RenderArtPng(ShownScreenBytes(*installed, source), &picture.why);
+  picture.png = RenderArtPng(
+      ShownScreenBytes(*installed, source, settings_.profile.package),
+      &picture.why);
   return picture;
 }
 

@@ -27,12 +27,15 @@ std::optional<std::vector<uint8_t>> InstalledScreenBytes(
     const Settings& settings, std::string_view screen_file,
     std::span<const uint8_t> source, std::string* why);
 
-/// What a caller sees of a display file: the board turns the clear-screen
-/// codes "@CLS@" and "@0F@" into a cleared screen and white on black; a
-/// SAUCE record of the source (lost by the rewrite, which ends at Ctrl-Z) is
-/// kept so that its iCE colour flag still counts.
-std::vector<uint8_t> ShownScreenBytes(std::span<const uint8_t> installed,
-                                      std::span<const uint8_t> source);
+/// What a caller sees of a display file: the package turns the clear codes
+/// dayvex writes into a cleared screen (PCBoard "@CLS@" and "@0F@", white on
+/// black; Synchronet "@CLS@" and "@CLEAR@" with the line end it swallows;
+/// Mystic "|CL"; WWIV "|[2J"; the others read none); a SAUCE record of the
+/// source (lost by a rewrite that ends at Ctrl-Z) is kept so that its iCE
+/// colour flag still counts.
+std::vector<uint8_t> ShownScreenBytes(
+    std::span<const uint8_t> installed, std::span<const uint8_t> source,
+    BoardPackage package = BoardPackage::kPcboard);
 
 struct ScreenPicture {
   std::vector<uint8_t> png;  // empty when the screen cannot be drawn

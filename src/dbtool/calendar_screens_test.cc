@@ -114,6 +114,16 @@ TEST(CalendarScreensTest, ShownBytesClearTheScreenAndKeepSauce) {
             Text(ShownScreenBytes(Bytes("@CLS@\r\nart\r\n"), Bytes(source))));
   EXPECT_EQ("\x1b[0;1;37m\x1b[2J\x1b[0;1;37m\r\n",
             Text(ShownScreenBytes(Bytes("@0F@@CLS@@0F@\r\n"), Bytes("x"))));
+  // Each package's own clear code, as dayvex writes it there.
+  EXPECT_EQ("\x1b[2Jart\n",
+            Text(ShownScreenBytes(Bytes("@CLEAR@\nart\n"), Bytes("x"),
+                                  BoardPackage::kSynchronet)));
+  EXPECT_EQ("\x1b[2Jart", Text(ShownScreenBytes(Bytes("|CLart"), Bytes("x"),
+                                                BoardPackage::kMystic)));
+  EXPECT_EQ("\x1b[2Jart", Text(ShownScreenBytes(Bytes("|[2Jart"), Bytes("x"),
+                                                BoardPackage::kWwiv)));
+  EXPECT_EQ("|CL@CLS@", Text(ShownScreenBytes(Bytes("|CL@CLS@"), Bytes("x"),
+                                              BoardPackage::kEnigma)));
 }
 
 class ScreenPicturesTest : public ::testing::Test {
@@ -121,7 +131,8 @@ class ScreenPicturesTest : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directory(dir_.path() / "ART");
     WriteFile(dir_.path() / "ART" / "GOOD.ANS",
-              "replaced\r\n\x1b[1;32mHappy holidays\r\n");
+              "replaced\r\n\x1b[1;32mHappy "
+              "holidays\r\n");
     WriteFile(dir_.path() / "ART" / "EMPTY.ANS", "");
     WriteFile(dir_.path() / "ART" / "CTRLZ.ANS", "\x1a");
     WriteFile(dir_.path() / "ART" / "NOTE.TXT", "a note\r\n");
@@ -155,9 +166,14 @@ TEST_F(ScreenPicturesTest, ScreensThatCannotBeShownSayWhy) {
     const char* why;
   } cases[] = {
       {"MISSING.ANS",
-       "not in the source directory: dayvex stops with error 253"},
-      {"EMPTY.ANS", "the screen file is empty: dayvex stops with error 253"},
-      {"CTRLZ.ANS", "it holds no line: dayvex stops with error 62"},
+       "not in the source directory: dayvex "
+       "stops with error 253"},
+      {"EMPTY.ANS",
+       "the screen file is empty: dayvex "
+       "stops with error 253"},
+      {"CTRLZ.ANS",
+       "it holds no line: dayvex stops with "
+       "error 62"},
       {"NOTE.TXT", "neither ANSI= nor ASCII="},
       {"..\\GOOD.ANS", "leaves the source directory"},
       {"            ", "blank"},

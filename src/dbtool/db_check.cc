@@ -352,8 +352,15 @@ void CheckBoard(CheckReport& report, const BoardFacts& board,
   }
   // The board profile of the lines after the 13th, and the files its
   // package would show instead of the display files.
+  add(Severity::kNote, "board profile: " + s.profile.Summary());
+  for (const std::string& text : s.profile.misplaced) {
+    add(Severity::kError, text);
+  }
   for (const std::string& text : s.profile.warnings) {
     add(Severity::kWarning, text);
+  }
+  for (std::string& text : LintAsciiTwin(s)) {
+    add(Severity::kWarning, std::move(text));
   }
   if (board.has_entry && board.target_dir_exists) {
     for (std::string& text : LintTargetSiblings(s, board.has_entry)) {

@@ -50,6 +50,7 @@ PreviewResult PreviewDate(FileSystem& files, const Settings& settings,
   const YearTables tables = BuildOccurrences(table, today.year);
   out += "Preview of " + IsoDate(year, month, day) + " (" + today.name +
          "); nothing is changed.\n";
+  out += "Board profile: " + settings.profile.Summary() + "\n";
 
   for (const HolidayOccurrence& o : tables.occurrences) {
     if (o.month != today.month || o.day != today.day || o.off == 0) continue;

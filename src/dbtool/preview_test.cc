@@ -65,6 +65,8 @@ TEST_F(PreviewTest, HolidayScreensGoToTheDisplayFiles) {
   EXPECT_EQ(0, r.status);
   EXPECT_EQ(
       "Preview of 2026-12-25 (Friday); nothing is changed.\n"
+      "Board profile: BBS=pcboard (@CLS@ replaces the first line; SAUCE "
+      "stripped; lines end in CR LF; an empty ASCII twin)\n"
       "Holidays on this date: Xmas (XMAS.ANS)\n"
       "Target 1 BULLET: Xmas (XMAS.ANS)\n"
       "Target 2 NEWS: no screen today, no display file\n"

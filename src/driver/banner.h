@@ -5,11 +5,11 @@
 #include "calendar/date.h"
 #include "platform/speaker.h"
 #include "platform/terminal.h"
+#include "version/version.h"
 
 namespace dayvex {
 
 inline constexpr const char* kProgramTitle = "DAYVEX";
-inline constexpr const char* kVersion = "3.7";
 
 /// Draws the framed title with the version, sounds the rising tone sweep and
 /// prints today's weekday and date; leaves the cursor at row 7, column 1 in

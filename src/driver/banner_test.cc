@@ -44,7 +44,8 @@ TEST(BannerTest, RisingSweepAfterTheTitleBeforeTheDate) {
     EXPECT_EQ(k * 100, tone.hertz);
     EXPECT_EQ(55, tone.milliseconds) << "one tick of the PC clock";
     EXPECT_EQ(Color::kYellow, tone.foreground);
-    EXPECT_TRUE(tone.text_so_far.ends_with("DAYVEX  Version 3.7"))
+    EXPECT_TRUE(
+        tone.text_so_far.ends_with(std::string("DAYVEX  Version ") + kVersion))
         << tone.text_so_far;
   }
   EXPECT_NE(std::string::npos, console.PlainText().find(
@@ -57,7 +58,7 @@ TEST(BannerTest, PlainRowsWhenTheConsoleIsNotATerminal) {
   ShowBanner(console, speaker, MakeToday(2027, 7, 4));
   const std::string rule(76, '\xC4');
   const std::string expected =
-      " \xDA" + rule + "\xBF \n" + " \xB3  DAYVEX  Version 3.7" +
+      " \xDA" + rule + "\xBF \n" + " \xB3  DAYVEX  Version " + kVersion +
       std::string(55, ' ') + "\xB3 \n" + " \xC0" + rule + "\xD9 \n" +
       "\n"
       "    Today is...  Sunday,  7 / 4 / 2027 \n"

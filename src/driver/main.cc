@@ -14,6 +14,7 @@
 #include "platform/speaker.h"
 #include "platform/std_fds.h"
 #include "platform/terminal.h"
+#include "version/version.h"
 #ifdef DAYVEX_FAULT_INJECTION
 #include "testing/faults/fault_file_system.h"
 #endif
@@ -30,11 +31,15 @@ constexpr const char* kHelp =
     "       dayvex -LIST                    the listing, as boards' event "
     "scripts\n"
     "                                       call it\n"
-    "       dayvex --help | --version\n"
+    "       dayvex --help | -h | -? | /?    this help\n"
+    "       dayvex --version\n"
     "\n"
     "dayvex reads DAYVEX.INI and DAYVEX.DAT from the current directory (or "
     "DIR).\n"
-    "Any other option is a usage error (exit status 64).\n"
+    "Any other option is a usage error (exit status 64), and so are -v, -V, "
+    "-n\n"
+    "and a long option with one dash (-dry-run): they never touch the "
+    "board.\n"
     "Exit status: 0 on success, else the error number shown.\n"
     "See dayvex(1) and dayvex.ini(5).\n";
 
@@ -58,7 +63,7 @@ int main(int argc, char** argv) {
     if (options.mode == RunMode::kShowHelp) {
       std::fputs(kHelp, stdout);
     } else {
-      std::printf("%s %s\n", "dayvex", kVersion);
+      std::fputs(VersionText("dayvex").c_str(), stdout);
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
       std::fprintf(stderr, "dayvex: standard output: %s\n",

@@ -28,11 +28,14 @@ bool IsListingTail(std::string_view tail);
 /// Reads the arguments after the program name. The first word decides: one
 /// that does not start with "--" keeps the tail rule of the DOS program
 /// (the whole tail joined by blanks; "-LIST" as a case-blind prefix lists,
-/// anything else installs, and "-h" asks for help). One that starts with
-/// "--" is a lower-case long option: --list, --dry-run, --help, --version,
-/// or --board DIR (or --board=DIR) followed by at most one more option.
-/// Throws UsageError for any other option, a --board without DIR, or words
-/// after the options.
+/// anything else installs), except for -h, -? and /? (help, alone), and for
+/// the words that are meant as options and would otherwise install: -v,
+/// -V, -n and a one-dash spelling of a long option (-dry-run, -board[=DIR],
+/// -help, -version, in any letter case), which are usage errors. One that
+/// starts with "--" is a lower-case long option: --list, --dry-run, --help,
+/// --version, or --board DIR (or --board=DIR) followed by at most one more
+/// option. Throws UsageError for any other option, a --board without DIR,
+/// or words after the options.
 Options ParseOptions(const std::vector<std::string>& args);
 
 }  // namespace dayvex

@@ -101,6 +101,9 @@ void LoadBoard(RunState& state, bool listing, const RunLock* lock) {
   if (state.settings.profile.unknown_package) {
     platform.warn(UnknownPackageWarning(state.settings.profile));
   }
+  for (const std::string& line : ProfileRunWarnings(state.settings.profile)) {
+    platform.warn(line);
+  }
   if (lock) {
     RemoveStaleTemporaries(platform.files, state.settings, lock->taken_at());
   }
@@ -134,6 +137,8 @@ void PrintDryRun(const RunState& state, const InstallPlan& plan) {
   console.Print("dayvex --dry-run: the installation of " +
                 IsoDate(state.today) + " (" + state.today.name +
                 "); nothing is changed.");
+  console.NewLine();
+  console.Print("Board profile: " + state.settings.profile.Summary());
   console.NewLine();
   if (state.selection.last) {
     console.Print(

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/sauce.h"
+
 namespace dayvex {
 namespace {
 
-constexpr std::size_t kSauceSize = 128;
-constexpr std::size_t kCommentLineSize = 64;
 constexpr uint8_t kCtrlZ = 26;
 
 // libansilove owns its input buffer: it expects memory it can munmap in
@@ -87,22 +87,12 @@ std::size_t RowLimitedSize(std::span<const uint8_t> bytes) {
 }  // namespace
 
 std::optional<SauceInfo> ReadSauce(std::span<const uint8_t> bytes) {
-  if (bytes.size() < kSauceSize) return std::nullopt;
-  std::span<const uint8_t> record = bytes.last(kSauceSize);
-  if (std::memcmp(record.data(), "SAUCE00", 7) != 0) return std::nullopt;
+  const std::optional<sauce::Sauce> record = sauce::FindSauce(bytes);
+  if (!record) return std::nullopt;
   SauceInfo info;
   // TFlags, bit 0: non-blink mode, that is iCE colours.
-  info.ice_colors = (record[105] & 1) != 0;
-  std::size_t end = bytes.size() - kSauceSize;
-  // A comment block ("COMNT" and 64-byte lines) may stand before the record.
-  const std::size_t comment_lines = record[104];
-  const std::size_t comment_size = 5 + comment_lines * kCommentLineSize;
-  if (comment_lines > 0 && end >= comment_size &&
-      std::memcmp(bytes.data() + end - comment_size, "COMNT", 5) == 0) {
-    end -= comment_size;
-  }
-  if (end > 0 && bytes[end - 1] == kCtrlZ) --end;
-  info.content_size = end;
+  info.ice_colors = record->ice_colors();
+  info.content_size = static_cast<std::size_t>(record->content_end());
   return info;
 }
 

@@ -114,44 +114,6 @@ class VisibleCounter {
   uint64_t count_ = 0;
 };
 
-uint32_t ReadLe32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-// The SAUCE trailer of a file whose first Ctrl-Z is at `ctrl_z` (or none
-// when it equals the size).
-std::optional<SauceTrailer> TrailerAt(ByteSource& in, uint64_t ctrl_z) {
-  const uint64_t size = in.Size();
-  if (size < kSauceRecordSize + 1) return std::nullopt;
-  const uint64_t record = size - kSauceRecordSize;
-  std::array<uint8_t, kSauceRecordSize> bytes{};
-  if (in.ReadAt(record, bytes) != bytes.size()) return std::nullopt;
-  if (std::memcmp(bytes.data(), "SAUCE00", 7) != 0) return std::nullopt;
-  SauceTrailer t;
-  t.start = record;
-  t.file_size = ReadLe32(&bytes[kSauceFileSizeOffset]);
-  t.data_type = bytes[kSauceDataTypeOffset];
-  t.file_type = bytes[kSauceFileTypeOffset];
-  t.width = static_cast<uint16_t>(bytes[kSauceTInfo1Offset] |
-                                  bytes[kSauceTInfo1Offset + 1] << 8);
-  const int lines = bytes[kSauceCommentsOffset];
-  const uint64_t block = kSauceCommentIdSize +
-                         static_cast<uint64_t>(lines) * kSauceCommentLineSize;
-  if (lines > 0 && record >= block + 1) {
-    std::array<uint8_t, kSauceCommentIdSize> id{};
-    if (in.ReadAt(record - block, id) == id.size() &&
-        std::memcmp(id.data(), "COMNT", kSauceCommentIdSize) == 0) {
-      t.start = record - block;
-      t.comment_lines = lines;
-    }
-  }
-  // Without a Ctrl-Z before it the record is read as text like any other.
-  if (ctrl_z >= t.start) return std::nullopt;
-  t.ctrl_z = ctrl_z;
-  return t;
-}
-
 // Eight bytes at a time: `Word` loads them, `ZeroBytes` marks (in each
 // byte's top bit) the bytes that are 0, exactly and without carries
 // between bytes.
@@ -201,23 +163,49 @@ std::size_t NulRun(const uint8_t* p, std::size_t n) {
 
 // Where the text ends: the offset of the first Ctrl-Z, or the size.
 struct TextScan {
-  uint64_t end = 0;
+  uint64_t end = 0;  // the offset of the first Ctrl-Z, or the text's limit
   ScreenShape shape;
 };
 
-TextScan Scan(ByteSource& in) {
+// The SAUCE record at the end of `in`: its last 128 bytes first, and only
+// when they are a record, the comment block and Ctrl-Z it announces.
+std::optional<sauce::Sauce> ReadTrailer(ByteSource& in) {
+  const uint64_t size = in.Size();
+  if (size < sauce::kRecordSize) return std::nullopt;
+  std::array<uint8_t, sauce::kRecordSize> record{};
+  if (in.ReadAt(size - record.size(), record) != record.size() ||
+      std::memcmp(record.data(), "SAUCE00", 7) != 0) {
+    return std::nullopt;
+  }
+  const std::size_t lines = record[sauce::kCommentsOffset];
+  const auto n = static_cast<std::size_t>(std::min<uint64_t>(
+      size, 1 + sauce::kCommentIdSize + lines * sauce::kCommentLineSize +
+                sauce::kRecordSize));
+  std::vector<uint8_t> tail(n);
+  if (in.ReadAt(size - n, tail) != n) return std::nullopt;
+  return sauce::FindSauce(tail, size);
+}
+
+TextScan Scan(ByteSource& in, LineEnds line_ends) {
   TextScan scan;
   ScreenShape& shape = scan.shape;
   const uint64_t size = in.Size();
-  scan.end = size;
+  std::optional<sauce::Sauce> trailer = ReadTrailer(in);
+  // The art as it is ends where its SAUCE trailer begins, Ctrl-Z or not;
+  // the DOS line rule's text ends only at a Ctrl-Z or the end of the file.
+  const uint64_t limit =
+      trailer && line_ends == LineEnds::kAsIs ? trailer->start : size;
+  scan.end = limit;
   LineReader reader;
   VisibleCounter visible;
+  VisibleCounter plain_visible;
   bool in_first_line = true;
-  ForEachChunk(in, 0, size, [&](std::span<const uint8_t> chunk, uint64_t at) {
+  bool in_plain_first_line = true;
+  ForEachChunk(in, 0, limit, [&](std::span<const uint8_t> chunk, uint64_t at) {
     for (std::size_t i = 0; i < chunk.size(); ++i) {
       if (!in_first_line) {
-        // Past the first line only the first Ctrl-Z, whether a CR comes
-        // before it, and the number of text bytes are wanted.
+        // Past the first line only the first Ctrl-Z, whether a CR or an LF
+        // comes before it, and the number of text bytes are wanted.
         const uint8_t* rest = chunk.data() + i;
         const std::size_t left = chunk.size() - i;
         const auto* stop =
@@ -226,6 +214,7 @@ TextScan Scan(ByteSource& in) {
             stop ? static_cast<std::size_t>(stop - rest) : left;
         shape.text_bytes += n - CountNuls(rest, n);
         if (!shape.has_cr && std::memchr(rest, kCr, n)) shape.has_cr = true;
+        if (!shape.has_lf && std::memchr(rest, kLf, n)) shape.has_lf = true;
         if (stop) {
           scan.end = at + i + n;
           return false;
@@ -237,9 +226,27 @@ TextScan Scan(ByteSource& in) {
         scan.end = at + i;
         return false;
       }
+      if (in_plain_first_line) {
+        if (c == kCr || c == kLf) {
+          in_plain_first_line = false;
+          shape.plain_first_line_end = c == kLf ? "\n" : "\r";
+          if (c == kCr && i + 1 < chunk.size() && chunk[i + 1] == kLf) {
+            shape.plain_first_line_end = "\r\n";
+          } else if (c == kCr && i + 1 == chunk.size() && at + i + 1 < limit) {
+            std::array<uint8_t, 1> next{};
+            if (in.ReadAt(at + i + 1, next) == 1 && next[0] == kLf) {
+              shape.plain_first_line_end = "\r\n";
+            }
+          }
+        } else {
+          ++shape.plain_first_line_bytes;
+          plain_visible.Feed(c);
+        }
+      }
       if (c == 0) continue;
       ++shape.text_bytes;
       if (c == kCr) shape.has_cr = true;
+      if (c == kLf) shape.has_lf = true;
       reader.Feed(
           c,
           [&](uint8_t b) {
@@ -255,7 +262,13 @@ TextScan Scan(ByteSource& in) {
   });
   shape.has_line = shape.text_bytes > 0;
   shape.first_line_visible = visible.count();
-  shape.sauce = TrailerAt(in, scan.end);
+  shape.plain_first_line_visible = plain_visible.count();
+  shape.text_end = scan.end;
+  // The DOS line rule keeps a record only after a Ctrl-Z: without one it
+  // is text.
+  if (trailer && (line_ends == LineEnds::kAsIs || scan.end < trailer->start)) {
+    shape.sauce = std::move(trailer);
+  }
   return scan;
 }
 
@@ -307,8 +320,12 @@ RewriteResult Rewrite(ByteSource& in, ByteSink& sink, const TextScan& scan,
                 options.clear_line.size());
   if (!clear.empty()) {
     out.Put(clear);
-    out.Put(kCrLf);
-    ++lines;
+    // kPrefix: the code opens line 1, which ends where the art's first
+    // line does.
+    if (options.first_line != FirstLineMode::kPrefix) {
+      out.Put(kCrLf);
+      ++lines;
+    }
   }
   bool skipping = result.first_line_replaced;  // line 1's text and end
   const auto done = [&] { return max_lines != 0 && lines >= max_lines; };
@@ -355,22 +372,62 @@ RewriteResult Rewrite(ByteSource& in, ByteSink& sink, const TextScan& scan,
   result.content_bytes = out.written();
 
   if (options.sauce == SauceMode::kKeep && scan.shape.sauce && max_lines == 0) {
-    const SauceTrailer& t = *scan.shape.sauce;
-    std::vector<uint8_t> trailer(static_cast<std::size_t>(in.Size() - t.start));
-    const std::size_t got = in.ReadAt(t.start, trailer);
-    if (got == trailer.size()) {
-      const uint64_t size = result.content_bytes;
-      const uint32_t field = size > std::numeric_limits<uint32_t>::max()
-                                 ? 0
-                                 : static_cast<uint32_t>(size);
-      uint8_t* p =
-          &trailer[trailer.size() - kSauceRecordSize + kSauceFileSizeOffset];
-      for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(field >> (8 * i));
-      out.Put(kCtrlZ);
-      out.Put(trailer);
-      result.sauce_kept = true;
+    out.Put(sauce::KeptTrailer(*scan.shape.sauce, result.content_bytes));
+    result.sauce_kept = true;
+  }
+  out.Flush();
+  return result;
+}
+
+// The art as it is: its bytes up to the end of its text, the clear line
+// where the mode puts it, and the kept SAUCE trailer.
+RewriteResult RewriteAsIs(ByteSource& in, ByteSink& sink, const TextScan& scan,
+                          const RewriteOptions& options) {
+  const ScreenShape& shape = scan.shape;
+  RewriteResult result;
+  BufferedSink out(sink);
+  uint64_t from = 0;
+  if (!options.clear_line.empty()) {
+    out.Put(
+        std::span(reinterpret_cast<const uint8_t*>(options.clear_line.data()),
+                  options.clear_line.size()));
+    const std::string_view end = shape.plain_first_line_end.empty()
+                                     ? std::string_view("\r\n")
+                                     : shape.plain_first_line_end;
+    if (ReplacesFirstLine(shape, options)) {
+      // The first line's text goes; its own line end stays.
+      result.first_line_replaced = true;
+      from = shape.plain_first_line_bytes;
+    } else if (options.first_line != FirstLineMode::kPrefix) {
+      out.Put(
+          std::span(reinterpret_cast<const uint8_t*>(end.data()), end.size()));
     }
   }
+  ForEachChunk(in, from, scan.end,
+               [&](std::span<const uint8_t> chunk, uint64_t) {
+                 out.Put(chunk);
+                 return true;
+               });
+  result.content_bytes = out.written();
+  if (options.sauce == SauceMode::kKeep && shape.sauce) {
+    out.Put(sauce::KeptTrailer(*shape.sauce, result.content_bytes));
+    result.sauce_kept = true;
+  }
+  out.Flush();
+  return result;
+}
+
+// A plain copy of the whole screen.
+RewriteResult CopyWhole(ByteSource& in, ByteSink& sink,
+                        const ScreenShape& shape) {
+  RewriteResult result;
+  BufferedSink out(sink);
+  ForEachChunk(in, 0, in.Size(), [&](std::span<const uint8_t> chunk, uint64_t) {
+    out.Put(chunk);
+    return true;
+  });
+  result.content_bytes = shape.sauce ? shape.sauce->content_end() : in.Size();
+  result.sauce_kept = shape.sauce.has_value();
   out.Flush();
   return result;
 }
@@ -392,29 +449,59 @@ class PrefixSink final : public ByteSink {
 
 }  // namespace
 
-ScreenShape ScanScreen(ByteSource& in) { return Scan(in).shape; }
+ScreenShape ScanScreen(ByteSource& in, LineEnds line_ends) {
+  return Scan(in, line_ends).shape;
+}
 
-std::optional<SauceTrailer> FindSauce(ByteSource& in) {
-  return Scan(in).shape.sauce;
+std::optional<sauce::Sauce> FindSauce(ByteSource& in) {
+  return ReadTrailer(in);
 }
 
 bool ReplacesFirstLine(const ScreenShape& shape,
                        const RewriteOptions& options) {
-  return options.first_line == FirstLineMode::kReplace && shape.has_cr;
+  if (options.first_line != FirstLineMode::kReplace) return false;
+  if (options.line_ends == LineEnds::kAsIs) {
+    return !options.clear_line.empty() && (shape.has_cr || shape.has_lf);
+  }
+  return shape.has_cr;
+}
+
+bool RewriteKeepsScreen(const ScreenShape& shape, uint64_t screen_size,
+                        const RewriteOptions& options) {
+  if (options.line_ends != LineEnds::kAsIs || !options.clear_line.empty()) {
+    return false;
+  }
+  if (!shape.sauce) return shape.text_end == screen_size;
+  return options.sauce == SauceMode::kKeep &&
+         shape.text_end == shape.sauce->content_end() &&
+         sauce::TrailerIsKept(*shape.sauce, shape.text_end);
 }
 
 std::optional<RewriteResult> RewriteDisplayFile(ByteSource& in, ByteSink& out,
                                                 const RewriteOptions& options) {
-  const TextScan scan = Scan(in);
+  const TextScan scan = Scan(in, options.line_ends);
   if (!scan.shape.has_line) return std::nullopt;
+  if (options.line_ends == LineEnds::kAsIs) {
+    if (RewriteKeepsScreen(scan.shape, in.Size(), options)) {
+      return CopyWhole(in, out, scan.shape);
+    }
+    return RewriteAsIs(in, out, scan, options);
+  }
   return Rewrite(in, out, scan, options, 0);
 }
 
 std::optional<std::string> FirstDisplayLine(ByteSource& in,
                                             const RewriteOptions& options) {
-  const TextScan scan = Scan(in);
+  const TextScan scan = Scan(in, options.line_ends);
   if (!scan.shape.has_line) return std::nullopt;
   PrefixSink sink(kShapeLineKept + 2);
+  if (options.line_ends == LineEnds::kAsIs) {
+    RewriteAsIs(in, sink, scan, options);
+    std::string line = std::move(sink.bytes);
+    line.resize(std::min(line.find_first_of("\r\n"), line.size()));
+    if (line.size() > kShapeLineKept) line.resize(kShapeLineKept);
+    return line;
+  }
   Rewrite(in, sink, scan, options, 1);
   std::string line = std::move(sink.bytes);
   // Every written line ends in CR LF; a line cut at the limit has none.

@@ -11,57 +11,53 @@
 
 #include "base/byte_stream.h"
 #include "config/profile.h"
+#include "formats/sauce.h"
 
 namespace dayvex {
 
-/// The size of a SAUCE record, of its comment block's "COMNT" and of one
-/// comment line.
-inline constexpr std::size_t kSauceRecordSize = 128;
-inline constexpr std::size_t kSauceCommentIdSize = 5;
-inline constexpr std::size_t kSauceCommentLineSize = 64;
-/// Where the record's fields lie (offsets into the 128 bytes).
-inline constexpr std::size_t kSauceFileSizeOffset = 90;  // 32-bit LE
-inline constexpr std::size_t kSauceDataTypeOffset = 94;
-inline constexpr std::size_t kSauceFileTypeOffset = 95;
-inline constexpr std::size_t kSauceTInfo1Offset = 96;  // 16-bit LE: width
-inline constexpr std::size_t kSauceCommentsOffset = 104;
+/// The SAUCE record's sizes and field offsets (see formats/sauce.h).
+inline constexpr std::size_t kSauceRecordSize = sauce::kRecordSize;
+inline constexpr std::size_t kSauceCommentIdSize = sauce::kCommentIdSize;
+inline constexpr std::size_t kSauceCommentLineSize = sauce::kCommentLineSize;
+inline constexpr std::size_t kSauceFileSizeOffset = sauce::kFileSizeOffset;
+inline constexpr std::size_t kSauceDataTypeOffset = sauce::kDataTypeOffset;
+inline constexpr std::size_t kSauceFileTypeOffset = sauce::kFileTypeOffset;
+inline constexpr std::size_t kSauceTInfo1Offset = sauce::kTInfo1Offset;
+inline constexpr std::size_t kSauceCommentsOffset = sauce::kCommentsOffset;
 
-/// A SAUCE record found at the end of a file, after a Ctrl-Z.
-struct SauceTrailer {
-  uint64_t start = 0;      // the offset of "COMNT" or, without it, "SAUCE"
-  uint64_t ctrl_z = 0;     // the offset of the file's first Ctrl-Z
-  int comment_lines = 0;   // lines of a comment block that is present
-  uint32_t file_size = 0;  // the record's FileSize field
-  uint8_t data_type = 0;
-  uint8_t file_type = 0;
-  uint16_t width = 0;  // TInfo1: the width in columns for character art
-};
-
-/// The SAUCE record at the end of `in`: the last 128 bytes begin "SAUCE00"
-/// and a Ctrl-Z stands before them (before the comment block when the
-/// record announces one and "COMNT" begins it). nullopt otherwise: a record
-/// without a Ctrl-Z before it is part of the text.
-std::optional<SauceTrailer> FindSauce(ByteSource& in);
+/// The SAUCE record at the end of `in`, with or without a Ctrl-Z before it.
+std::optional<sauce::Sauce> FindSauce(ByteSource& in);
 
 /// What a screen looks like to the rewrite, from one pass over it.
 struct ScreenShape {
-  uint64_t text_bytes = 0;          // before the first Ctrl-Z, NULs not counted
+  /// Where the text ends: the first Ctrl-Z, or where the SAUCE trailer
+  /// (with or without its Ctrl-Z) begins, or the end of the file.
+  uint64_t text_end = 0;
+  uint64_t text_bytes = 0;          // before text_end, NULs not counted
   bool has_line = false;            // at least one byte of text
   bool has_cr = false;              // a carriage return in the text
   uint64_t first_line_bytes = 0;    // the first line without its line end
   uint64_t first_line_visible = 0;  // its visible characters (not blanks,
                                     // controls or escape sequences)
   std::string first_line;           // its first bytes, at most kShapeLineKept
-  std::optional<SauceTrailer> sauce;
+  /// The first line as the art is kept (ending at its first CR or LF),
+  /// and its visible characters; whether the text holds an LF.
+  uint64_t plain_first_line_bytes = 0;
+  uint64_t plain_first_line_visible = 0;
+  std::string plain_first_line_end;  // "\r\n", "\r", "\n" or none
+  bool has_lf = false;
+  std::optional<sauce::Sauce> sauce;
 };
 inline constexpr std::size_t kShapeLineKept = 4096;
 
-ScreenShape ScanScreen(ByteSource& in);
+/// `line_ends` says where the text ends: with kAsIs also where a SAUCE
+/// trailer without a Ctrl-Z begins.
+ScreenShape ScanScreen(ByteSource& in, LineEnds line_ends = LineEnds::kDos);
 
 /// True when the rewrite replaces the screen's first line: the mode is
-/// kReplace and the screen is DOS text (a CR before its first Ctrl-Z). A
-/// screen without any CR is one line of art, which is kept whole and gets
-/// the clear line above it.
+/// kReplace and the screen has a line end (with LineEnds::kDos a CR before
+/// its first Ctrl-Z; with kAsIs a CR or an LF). A screen without one is one
+/// line of art, which is kept whole and gets the clear line above it.
 bool ReplacesFirstLine(const ScreenShape& shape, const RewriteOptions& options);
 
 struct RewriteResult {
@@ -70,20 +66,31 @@ struct RewriteResult {
   bool sauce_kept = false;
 };
 
-/// Writes the screen read from `in` to `out` as lines each followed by CR
+/// Writes the screen read from `in` to `out`. With LineEnds::kAsIs the
+/// art's bytes up to the end of its text go out as they are, the clear
+/// line (when not empty) at the start of the first line (kPrefix), on a
+/// line of its own above it ending as the art's first line ends (kInsert),
+/// or in the first line's place, keeping its line end (kReplace); nothing
+/// is added at the end. With LineEnds::kDos, as lines each followed by CR
 /// LF: a line ends at a CR (an LF right after it belongs to the line end), a
 /// bare LF and a CR right after it stay in the text, NULs are dropped, the
 /// input ends at the first Ctrl-Z, and a last line without a line end
 /// counts. The clear line (when not empty) replaces or precedes line 1 as
-/// `ReplacesFirstLine` says. With SauceMode::kKeep a SAUCE trailer goes back
-/// after the lines: a Ctrl-Z, the comment block and the record, whose
-/// FileSize becomes `content_bytes` (0 above 4 GiB). Reads and writes in
+/// `ReplacesFirstLine` says (kPrefix: at the start of line 1). With
+/// SauceMode::kKeep a SAUCE trailer goes back after the text as
+/// sauce::KeptTrailer writes it. Reads and writes in
 /// chunks of kRewriteChunk bytes. nullopt, with nothing written, when the
 /// screen holds no line (empty, or a Ctrl-Z first). Throws what `in` and
 /// `out` throw.
 std::optional<RewriteResult> RewriteDisplayFile(ByteSource& in, ByteSink& out,
                                                 const RewriteOptions& options);
 inline constexpr std::size_t kRewriteChunk = 64u << 10;
+
+/// True when the display file would be the screen byte for byte (an
+/// empty clear line, and nothing from a Ctrl-Z on to drop or mend), so that
+/// it is copied, not rewritten.
+bool RewriteKeepsScreen(const ScreenShape& shape, uint64_t screen_size,
+                        const RewriteOptions& options);
 
 /// The first line the rewritten display file gets, without its line end (at
 /// most kShapeLineKept bytes of it); nullopt when the screen holds no line.

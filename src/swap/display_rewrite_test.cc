@@ -104,23 +104,33 @@ TEST(DisplayRewriteTest, ScreensUnderEveryProfile) {
       {"junk", BoardPackage::kPcboard, "@CLS@\r\nART\r\n"},
       {"empty_first", BoardPackage::kPcboard, "@CLS@\r\nART\r\n"},
       {"one_line", BoardPackage::kPcboard, "@CLS@\r\n"},
-      // synchronet: @CLS@ above the art, SAUCE kept.
+      // The other packages keep the art's own bytes and last line end.
+      // synchronet: @CLEAR@ on a line of its own (it swallows its line
+      // end), ending as the art's first line ends; SAUCE kept.
       {"crlf", BoardPackage::kSynchronet,
-       "@CLS@\r\n\x1b[2J\r\nART 1\r\nART 2\r\n"},
+       "@CLEAR@\r\n\x1b[2J\r\nART 1\r\nART 2\r\n"},
       {"lf_only", BoardPackage::kSynchronet,
-       "@CLS@\r\n\x1b[2J\nART 1\nART 2\n\r\n"},
-      {"sauce", BoardPackage::kSynchronet, kept("@CLS@\r\n\x1b[2J\r\nART\r\n")},
-      {"junk", BoardPackage::kSynchronet, "@CLS@\r\nTOP\r\nART\r\n"},
-      {"one_line", BoardPackage::kSynchronet, "@CLS@\r\nonly\r\n"},
-      // enigma, mystic, wwiv, talisman: no line added, the art as lines,
-      // SAUCE kept.
-      {"crlf", BoardPackage::kMystic, "\x1b[2J\r\nART 1\r\nART 2\r\n"},
-      {"empty_first", BoardPackage::kMystic, "\r\nART\r\n"},
+       "@CLEAR@\n\x1b[2J\nART 1\nART 2\n"},
+      {"no_line_end", BoardPackage::kSynchronet, "@CLEAR@\r\nROW1ROW2"},
+      {"sauce", BoardPackage::kSynchronet,
+       kept("@CLEAR@\r\n\x1b[2J\r\nART\r\n")},
+      {"junk", BoardPackage::kSynchronet, "@CLEAR@\r\nTOP\r\nART\r\n"},
+      {"one_line", BoardPackage::kSynchronet, "@CLEAR@\r\nonly\r\n"},
+      // mystic: |CL at the start of the first row.
+      {"crlf", BoardPackage::kMystic, "|CL\x1b[2J\r\nART 1\r\nART 2\r\n"},
+      {"empty_first", BoardPackage::kMystic, "|CL\r\nART\r\n"},
+      {"no_line_end", BoardPackage::kMystic, "|CLROW1ROW2"},
+      {"sauce", BoardPackage::kMystic, kept("|CL\x1b[2J\r\nART\r\n")},
+      // wwiv: |[2J at the start of the first row, SAUCE stripped.
+      {"lf_only", BoardPackage::kWwiv, "|[2J\x1b[2J\nART 1\nART 2\n"},
+      {"sauce", BoardPackage::kWwiv, "|[2J\x1b[2J\r\nART\r\n"},
+      {"junk", BoardPackage::kWwiv, "|[2JTOP\r\nART\r\n"},
+      // enigma, talisman: no code; the art as it is.
       {"crlf", BoardPackage::kEnigma, "\x1b[2J\r\nART 1\r\nART 2\r\n"},
-      {"no_line_end", BoardPackage::kEnigma, "ROW1ROW2\r\n"},
+      {"no_line_end", BoardPackage::kEnigma, "ROW1ROW2"},
       {"sauce", BoardPackage::kEnigma, kept("\x1b[2J\r\nART\r\n")},
-      {"sauce", BoardPackage::kWwiv, kept("\x1b[2J\r\nART\r\n")},
-      {"lf_only", BoardPackage::kTalisman, "\x1b[2J\nART 1\nART 2\n\r\n"},
+      {"junk", BoardPackage::kEnigma, "TOP\r\nART\r\n"},
+      {"lf_only", BoardPackage::kTalisman, "\x1b[2J\nART 1\nART 2\n"},
       {"one_line", BoardPackage::kTalisman, "only\r\n"},
   };
   for (const Expect& e : table) {
@@ -140,19 +150,67 @@ TEST(DisplayRewriteTest, ScreensUnderEveryProfile) {
 
 // No profile but pcboard's replace drops a byte of the art: the art's text
 // comes back in order in every output.
-TEST(DisplayRewriteTest, InsertingProfilesKeepEveryLine) {
-  const std::string art = "\x1b[2J\r\nA\nB\r\n\n\rC\r\x1b[0m";
+// Every byte of the art, NULs and bare CRs and LFs included, reaches the
+// display file of each package but PCBoard, after its clear code.
+TEST(DisplayRewriteTest, KeepingProfilesKeepEveryByte) {
+  const std::string art = "\x1b[2J\r\nA\nB\0\r\n\n\rC\r\x1b[0m";
   for (BoardPackage p :
        {BoardPackage::kSynchronet, BoardPackage::kMystic, BoardPackage::kEnigma,
         BoardPackage::kWwiv, BoardPackage::kTalisman}) {
     const RewriteOptions options = DefaultProfile(p).OptionsFor(true);
     auto out = Rewritten(art, options);
     ASSERT_TRUE(out.has_value());
-    const std::string prefix =
-        options.clear_line.empty() ? "" : options.clear_line + "\r\n";
-    EXPECT_EQ(prefix + "\x1b[2J\r\nA\nB\r\n\n\rC\r\n\x1b[0m\r\n", *out)
-        << PackageName(p);
+    std::string prefix = options.clear_line;
+    if (!prefix.empty() && options.first_line == FirstLineMode::kInsert) {
+      prefix += "\r\n";
+    }
+    EXPECT_EQ(prefix + art, *out) << PackageName(p);
   }
+}
+
+// With no clear code and nothing from a Ctrl-Z on to drop or mend, the
+// display file is the screen byte for byte; otherwise it is rewritten.
+TEST(DisplayRewriteTest, CopiedWhenNothingChanges) {
+  const RewriteOptions keep{"", FirstLineMode::kPrefix, SauceMode::kKeep,
+                            LineEnds::kAsIs};
+  const RewriteOptions strip{"", FirstLineMode::kPrefix, SauceMode::kStrip,
+                             LineEnds::kAsIs};
+  const std::string art = "\x1b[2J\nART\n";
+  const std::string with_sauce = art + SauceSized(kSauce, art.size());
+  struct Case {
+    std::string in;
+    RewriteOptions options;
+    bool copied;
+    const char* why;
+  };
+  const Case cases[] = {
+      {art, strip, true, "no trailer at all"},
+      {with_sauce, keep, true, "a record that stays as it is"},
+      {with_sauce, strip, false, "the record is stripped"},
+      {art + kSauce, keep, false, "FileSize mended"},
+      {art + kSauce.substr(1), keep, false, "the Ctrl-Z added"},
+      {art + "\x1A" + "junk", keep, false, "junk after the Ctrl-Z dropped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    MemorySource source(Bytes(c.in));
+    const ScreenShape shape = ScanScreen(source, LineEnds::kAsIs);
+    EXPECT_EQ(c.copied, RewriteKeepsScreen(shape, c.in.size(), c.options));
+    auto out = Rewritten(c.in, c.options);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(c.copied, *out == c.in);
+  }
+  // A record with no Ctrl-Z before it is no text of the art: stripped whole,
+  // or kept with a Ctrl-Z and the count of the comments it writes back.
+  std::string record = kSauce.substr(kSauce.size() - kSauceRecordSize);
+  record[kSauceCommentsOffset] = 3;  // announced, but no block before it
+  const std::string no_z = art + record;
+  EXPECT_EQ(art, Rewritten(no_z, strip));
+  std::string kept = "\x1A" + SauceSized(record, art.size());
+  kept[kept.size() - kSauceRecordSize + kSauceCommentsOffset] = 0;
+  EXPECT_EQ(art + kept, Rewritten(no_z, keep));
+  EXPECT_EQ(art + SauceSized(kSauce, art.size()),
+            Rewritten(art + kSauce.substr(1), keep));
 }
 
 TEST(DisplayRewriteTest, OverridesAndEdges) {
@@ -171,6 +229,10 @@ TEST(DisplayRewriteTest, OverridesAndEdges) {
        {"\x0c", FirstLineMode::kInsert, SauceMode::kStrip},
        "\x0c\r\nA\r\nB\r\n",
        "a form feed above the art"},
+      {"A\r\nB",
+       {"|CL", FirstLineMode::kPrefix, SauceMode::kStrip},
+       "|CLA\r\nB\r\n",
+       "the code at the start of line 1 of the design's lines"},
       {"A\r\nB",
        {"X", FirstLineMode::kReplace, SauceMode::kKeep},
        "X\r\nB\r\n",
@@ -204,10 +266,11 @@ TEST(DisplayRewriteTest, SauceTrailerFound) {
   MemorySource in(Bytes(art));
   auto t = FindSauce(in);
   ASSERT_TRUE(t.has_value());
-  EXPECT_EQ(132, t->width);
+  EXPECT_EQ(132, t->width());
   EXPECT_EQ(1, t->comment_lines);
-  EXPECT_EQ(5u, t->file_size);
+  EXPECT_EQ(5u, t->file_size());
   EXPECT_EQ(6u, t->start);  // "COMNT" right after the Ctrl-Z
+  EXPECT_TRUE(t->ctrl_z);
   // Comments announced but no "COMNT": the record alone is the trailer.
   std::string no_block = "ART\r\n" + Sauce(5, 80);
   no_block[no_block.size() - kSauceRecordSize + kSauceCommentsOffset] = 2;

@@ -22,6 +22,13 @@ std::string SourceFile(const Settings& settings, std::string_view screen) {
   return settings.SOURCEPATH + std::string(screen);
 }
 
+// The extension the board's package reads an ASCII (or ANSI) screen under:
+// the profile's answer (".MSG" on WWIV), else ASCII= (ANSI=).
+std::string DisplayExt(const Settings& settings, bool ascii) {
+  return settings.profile.DisplayExtension(ascii, settings.ANSI,
+                                           settings.ASCII);
+}
+
 }  // namespace
 
 Variant VariantOf(std::string_view screen_file, const Settings& settings) {
@@ -311,8 +318,9 @@ void AddDisplayFileProblems(const Settings& settings, FileSystem& files,
   };
   std::vector<Display> displays;
   for (std::size_t t = 0; t < settings.targets.size(); ++t) {
-    for (const std::string* ext : {&settings.ANSI, &settings.ASCII}) {
-      const std::string name = DisplayFile(settings, t, *ext);
+    for (const bool ascii : {false, true}) {
+      const std::string name =
+          DisplayFile(settings, t, DisplayExt(settings, ascii));
       Display display{IdentityOf(files, name), t};
       for (const std::string& what : kept.Matches(name, display.id)) {
         out.emplace_back(ErrorCode::kDisplayFileUnsafe, name, "it is " + what);
@@ -489,15 +497,15 @@ void PlanTarget(const Settings& settings, std::size_t t,
   const bool ascii = VariantOf(screen.screenFile, settings) == Variant::kAscii;
   std::optional<ScreenSource> source = sources.Find(screen);
   ReplaceDisplay replace{
-      number, DisplayFile(settings, t, ascii ? settings.ASCII : settings.ANSI),
+      number, DisplayFile(settings, t, DisplayExt(settings, ascii)),
       source ? *source : sources.Extract(screen), std::nullopt};
   if (settings.profile.rewrites()) {
     replace.rewrite = settings.profile.OptionsFor(ascii);
   }
   steps.push_back(std::move(replace));
   if (!ascii && settings.profile.ascii_twin) {
-    steps.push_back(
-        CreateEmptyDisplay{number, DisplayFile(settings, t, settings.ASCII)});
+    steps.push_back(CreateEmptyDisplay{
+        number, DisplayFile(settings, t, DisplayExt(settings, true))});
   }
 }
 
@@ -539,8 +547,8 @@ InstallPlan PlanInstallation(const CheckedBoard& board,
   for (std::size_t t = 0; t < settings.targets.size(); ++t) {
     PlanOldDisplayFile(DisplayFile(settings, t, settings.ANSI), files,
                        plan.steps);
-    PlanOldDisplayFile(DisplayFile(settings, t, settings.ASCII), files,
-                       plan.steps);
+    PlanOldDisplayFile(DisplayFile(settings, t, DisplayExt(settings, true)),
+                       files, plan.steps);
   }
   SourceDirectory sources(reader);
   for (std::size_t t = 0; t < today.size(); ++t) {
@@ -580,7 +588,16 @@ std::string RewriteNote(const ReplaceDisplay& replace) {
   const std::string& path = replace.path;
   if (!replace.rewrite) return path + " stays as copied";
   if (replace.rewrite->clear_line.empty()) {
+    if (replace.rewrite->line_ends == LineEnds::kAsIs) {
+      return path + " keeps the art as it is" +
+             (replace.rewrite->sauce == SauceMode::kStrip ? ", without SAUCE"
+                                                          : "");
+    }
     return "lines of " + path + " end in CR LF";
+  }
+  if (replace.rewrite->first_line == FirstLineMode::kPrefix) {
+    return replace.rewrite->clear_line +
+           " goes at the start of the first line of " + path;
   }
   if (replace.rewrite->first_line == FirstLineMode::kReplace) {
     return "first line of " + path + " becomes " + replace.rewrite->clear_line;

@@ -7,6 +7,7 @@
 
 #include "e2e/run_binary.h"
 #include "testing/test_support.h"
+#include "version/version.h"
 
 namespace dayvex::e2e {
 namespace {
@@ -95,7 +96,7 @@ TEST(CliTest, CommandTailChoosesTheMode) {
       {{"-LISTALL"}, true},      {{"-List", "extra"}, true},
       {{"-L"}, false},           {{"-LIS"}, false},
       {{"/LIST"}, false},        {{}, false},
-      {{"-n"}, false},           {{"--list"}, true},
+      {{"-x"}, false},           {{"--list"}, true},
       {{"--board", "."}, false}, {{"--board=.", "--list"}, true},
   };
   for (const Case& c : cases) {
@@ -119,14 +120,22 @@ TEST(CliTest, HelpAndVersionTouchNothing) {
   RunResult help = RunIn(dir, {"--help"});
   EXPECT_EQ(0, help.status);
   EXPECT_NE(std::string::npos, help.out.find("Usage: dayvex"));
+  // The short spellings of help that sysops type print the same.
+  for (const char* word : {"-h", "-?", "/?"}) {
+    SCOPED_TRACE(word);
+    RunResult same = RunIn(dir, {word});
+    EXPECT_EQ(0, same.status);
+    EXPECT_EQ(help.out, same.out);
+  }
   RunResult version = RunIn(dir, {"--version"});
   EXPECT_EQ(0, version.status);
-  EXPECT_EQ("dayvex 3.7\n", version.out);
+  EXPECT_EQ(VersionText("dayvex"), version.out);
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 // A first word with "--" is a GNU long option; an unknown one, or a
-// misspelt one, is a usage error that touches nothing.
+// misspelt one, is a usage error that touches nothing; so are the one-dash
+// words that are plainly meant as options.
 TEST(CliTest, UnknownLongOptionsAreUsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
       {"--bogus"},
@@ -135,6 +144,17 @@ TEST(CliTest, UnknownLongOptionsAreUsageErrors) {
       {"--list", "x"},
       {"--board", ".", "--list", "--dry-run"},
       {"--dry-run=1"},
+      // Meant as options, and under the DOS rule each would install: -v,
+      // -V, -n, and the long options with one dash.
+      {"-v"},
+      {"-V"},
+      {"-n"},
+      {"-dry-run"},
+      {"-board", "."},
+      {"-BOARD=."},
+      {"-help"},
+      {"-version"},
+      {"-h", "x"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
@@ -147,6 +167,9 @@ TEST(CliTest, UnknownLongOptionsAreUsageErrors) {
     EXPECT_EQ(1, std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
     EXPECT_NE(std::string::npos, r.err.find("Try 'dayvex --help'")) << r.err;
     EXPECT_FALSE(fs::exists(dir.path() / "dayvex.lck"));
+    EXPECT_EQ(2, std::distance(fs::directory_iterator(dir.path()),
+                               fs::directory_iterator()))
+        << "the board is not touched";
   }
 }
 
@@ -174,6 +197,8 @@ TEST(CliTest, DryRunBoardAndTheLogLine) {
   EXPECT_EQ(
       "dayvex --dry-run: the installation of 2026-12-22 (Tuesday); nothing "
       "is changed.\n"
+      "Board profile: BBS=pcboard (@CLS@ replaces the first line; SAUCE "
+      "stripped; lines end in CR LF; an empty ASCII twin)\n"
       "The run would save LAST= 1.\n"
       "The run would:\n"
       "  DEL DISPLAY\\BULLET.ANS\n"

@@ -12,6 +12,7 @@
 
 #include "e2e/run_binary.h"
 #include "testing/test_support.h"
+#include "version/version.h"
 
 namespace dayvex::e2e {
 namespace {
@@ -243,7 +244,7 @@ TEST(DbToolTest, HelpAndUsage) {
   EXPECT_EQ(0, calendar.status);
   EXPECT_THAT(calendar.out, StartsWith("Usage: dayvex-db calendar YEAR"));
   EXPECT_EQ(std::string::npos, calendar.out.find("export"));
-  EXPECT_EQ("dayvex-db 3.7\n", Db({}, {"--version"}).out);
+  EXPECT_EQ(VersionText("dayvex-db"), Db({}, {"--version"}).out);
   struct Case {
     std::vector<std::string> args;
     const char* message;

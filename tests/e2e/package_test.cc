@@ -10,6 +10,7 @@
 
 #include "e2e/run_binary.h"
 #include "testing/test_support.h"
+#include "version/version.h"
 
 namespace dayvex::e2e {
 namespace {
@@ -56,14 +57,25 @@ void ExpectWorkingInstall(const fs::path& prefix, const fs::path& bindir) {
   RunResult version =
       RunProgram((prefix / "bin" / "dayvex").string(), {"--version"});
   EXPECT_EQ(0, version.status) << version.err;
-  EXPECT_EQ("dayvex 3.7\n", version.out);
+  EXPECT_EQ(VersionText("dayvex"), version.out);
   EXPECT_EQ(
-      "dayvex-db 3.7\n",
+      VersionText("dayvex-db"),
       RunProgram((prefix / "bin" / "dayvex-db").string(), {"--version"}).out);
   // Manual pages and the changelog compressed, as Debian wants them.
   for (const char* page :
        {"man1/dayvex.1.gz", "man1/dayvex-db.1.gz", "man5/dayvex.ini.5.gz"}) {
     EXPECT_TRUE(fs::exists(prefix / "share" / "man" / page)) << page;
+    // Their footers carry the project's version.
+    RunResult text =
+        RunProgram(FindProgram("gzip"),
+                   {"-dc", (prefix / "share" / "man" / page).string()});
+    EXPECT_THAT(text.out, HasSubstr("\"dayvex " + std::string(kVersion) + "\""))
+        << page;
+  }
+  for (const char* program : {"dayvex", "dayvex-db"}) {
+    EXPECT_TRUE(fs::exists(prefix / "share" / "bash-completion" /
+                           "completions" / program))
+        << program;
   }
   const fs::path doc = prefix / "share" / "doc" / "dayvex";
   for (const char* file : {"sysop-guide.md", "changelog.gz", "copyright"}) {
@@ -123,14 +135,16 @@ TEST(PackageTest, DebianPackageWorks) {
     if (entry.path().extension() == ".deb") deb = entry.path();
   }
   ASSERT_FALSE(deb.empty()) << pack.out;
-  EXPECT_THAT(deb.filename().string(), ::testing::StartsWith("dayvex_3.7_"));
+  EXPECT_THAT(deb.filename().string(),
+              ::testing::StartsWith("dayvex_" + std::string(kVersion) + "_"));
 
   RunResult fields =
       RunProgram(dpkg_deb, {"-f", deb.string(), "Package", "Version", "Section",
                             "Depends", "Maintainer"});
   ASSERT_EQ(0, fields.status) << fields.err;
   EXPECT_THAT(fields.out, HasSubstr("Package: dayvex\n"));
-  EXPECT_THAT(fields.out, HasSubstr("Version: 3.7\n"));
+  EXPECT_THAT(fields.out,
+              HasSubstr("Version: " + std::string(kVersion) + "\n"));
   EXPECT_THAT(fields.out, HasSubstr("Section: utils\n"));
   EXPECT_THAT(fields.out, HasSubstr("libc6"));
   EXPECT_THAT(fields.out, HasSubstr("Maintainer: "));

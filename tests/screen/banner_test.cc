@@ -2,12 +2,14 @@
 // progress lines, and the error lines of a run that fails.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "screen/board.h"
 #include "screen/pty_screen.h"
+#include "version/version.h"
 
 namespace dayvex::screen {
 namespace {
@@ -43,8 +45,9 @@ TEST(BannerScreenTest, FrameTitleDateAndProgressLines) {
 
   // The frame: rows 1-3, blue on light grey over all 80 columns.
   EXPECT_TRUE(TextAt(s, 1, 1, " ┌" + Repeat("─", 76) + "┐ "));
-  EXPECT_TRUE(
-      TextAt(s, 2, 1, " │  DAYVEX  Version 3.7" + std::string(55, ' ') + "│ "));
+  EXPECT_TRUE(TextAt(s, 2, 1,
+                     " │  DAYVEX  Version " + std::string(kVersion) +
+                         std::string(58 - std::strlen(kVersion), ' ') + "│ "));
   EXPECT_TRUE(TextAt(s, 3, 1, " └" + Repeat("─", 76) + "┘ "));
   for (int row : {1, 3}) {
     EXPECT_TRUE(ColorsAt(s, row, 1, 80, kBlue, kLightGrey));
@@ -101,7 +104,7 @@ TEST(BannerScreenTest, NoColorKeepsTheLayoutWithoutColours) {
   PtyRun run(options);
   ASSERT_EQ(0, run.WaitForExit()) << run.Screen().Dump();
   Snapshot s = run.Screen();
-  EXPECT_TRUE(TextAt(s, 2, 1, " │  DAYVEX  Version 3.7"));
+  EXPECT_TRUE(TextAt(s, 2, 1, " │  DAYVEX  Version " + std::string(kVersion)));
   EXPECT_TRUE(TextAt(s, 5, 5, "Today is...  Tuesday,"));
   EXPECT_TRUE(RowIs(s, 7, "One moment please..."));
   for (int row = 1; row <= 8; ++row) {

@@ -1,0 +1,201 @@
+// `dayvex-db check`: every record of DAYVEX.DAT explained, and what will not
+// work on the board: its settings, and every screen file it needs.
+#include <optional>
+
+#include "config/config.h"
+#include "dbtool/board.h"
+#include "dbtool/command_io.h"
+#include "dbtool/commands.h"
+#include "dbtool/db_check.h"
+#include "holidaydb/holiday_db.h"
+#include "platform/file_system.h"
+#include "swap/plan.h"
+
+namespace dayvex {
+namespace {
+
+// The files check reads: a board folder's DAYVEX.DAT and DAYVEX.INI, or the
+// database (and the settings) named as files.
+struct CheckedFiles {
+  std::string database;
+  std::optional<std::string> ini;
+};
+
+CheckedFiles FilesToCheck(FileSystem& files, const CommandLine& line) {
+  const auto& args = line.args;
+  if (args.size() > 2) throw UsageError{"check: wrong number of arguments"};
+  if (!args.empty() && !files.IsDirectory(args[0])) {
+    // The database named as a file, the settings too when a second is given.
+    if (line.Has("board")) {
+      throw UsageError{"check: the database is given twice: --board and " +
+                       args[0]};
+    }
+    return {args[0], args.size() > 1 ? std::optional(args[1]) : std::nullopt};
+  }
+  if (args.size() > 1) throw UsageError{"check: wrong number of arguments"};
+  const std::string board = line.Board(0);
+  return {InBoard(board, kDatabaseFileName), InBoard(board, kConfigFileName)};
+}
+
+// DAYVEX.INI's settings, or the finding that says why it cannot be used.
+std::optional<Finding> ReadIni(FileSystem& files, const std::string& ini,
+                               Settings& settings) {
+  try {
+    if (!files.Exists(ini) || files.IsDirectory(ini)) {
+      throw Error(ErrorCode::kConfigMissing);
+    }
+    std::vector<uint8_t> bytes = files.ReadAll(ini);
+    if (bytes.empty()) throw Error(ErrorCode::kConfigMissing);
+    settings = ParseSettings(Text(bytes));
+    return std::nullopt;
+  } catch (const Error& e) {
+    return SettingsProblem(ini, e.number(), e.detail());
+  }
+}
+
+// The board as the installation sees it, for the facts of the check; it
+// lives as long as the facts that look through it.
+class BoardLook {
+ public:
+  BoardLook(FileSystem& files, const std::string& ini, const Settings& s)
+      : board_(files, DirectoryOf(ini)),
+        board_files_(BoardSettings(DirectoryOf(ini))),
+        reader_(s, board_files_) {
+    facts_.settings = s;
+  }
+
+  FileSystem& board_files() { return board_files_; }
+
+  const BoardFacts& Facts() {
+    const Settings& s = facts_.settings;
+    facts_.source_dir_exists = board_.HasDirectory(s.SOURCEPATH);
+    facts_.target_dir_exists = board_.HasDirectory(s.TARGETPATH);
+    facts_.archive_exists =
+        !s.ARCHIVE.empty() && board_.HasFile(s.SOURCEPATH + s.ARCHIVE);
+    facts_.find_screen = [this](std::string_view screen) {
+      try {
+        return reader_.Judge(screen);
+      } catch (const Error& e) {
+        return ScreenVerdict{
+            ScreenVerdict::Place::kNowhere, e.code(),
+            e.detail().empty() ? MessageLine(e.code(), "") : e.detail()};
+      }
+    };
+    facts_.read_screen = [this](std::string_view screen) {
+      return ReadScreen(screen);
+    };
+    facts_.has_entry = [this](std::string_view name) {
+      return board_.HasEntry(name);
+    };
+    return facts_;
+  }
+
+ private:
+  // The installation's names start in the board directory.
+  static FileSystemSettings BoardSettings(const std::string& dir) {
+    FileSystemSettings settings = FileSystemSettingsFromEnvironment();
+    settings.base_dir = dir;
+    return settings;
+  }
+
+  std::optional<std::vector<uint8_t>> ReadScreen(std::string_view screen) {
+    try {
+      ScreenVerdict verdict = reader_.Judge(screen);
+      if (verdict.place == ScreenVerdict::Place::kSource) {
+        return board_files_.ReadAll(facts_.settings.SOURCEPATH +
+                                    std::string(screen));
+      }
+      if (verdict.place == ScreenVerdict::Place::kArchive) {
+        return reader_.TakeEntry(screen);
+      }
+    } catch (const Error&) {
+    }
+    return std::nullopt;
+  }
+
+  BoardFiles board_;
+  PosixFileSystem board_files_;
+  BoardReader reader_;
+  BoardFacts facts_;
+};
+
+// What the installation itself refuses in these settings, and a rotation
+// that can never save its position.
+std::vector<Finding> InstallationFindings(const Settings& s, FileSystem& files,
+                                          const std::vector<uint8_t>& data,
+                                          const std::string& ini) {
+  std::vector<Finding> findings;
+  // Every screen of the database is guarded, so the check reads the same
+  // records as the run (a database it cannot read is its own finding).
+  std::vector<HolidayRecord> records;
+  try {
+    records = DecodeHolidayTable(data);
+  } catch (const Error&) {
+  }
+  for (const Error& e : BoardSettingsProblems(s, files, records)) {
+    std::string text = "dayvex stops every installation run with error " +
+                       std::to_string(e.number()) + ": " +
+                       MessageLine(e.code(), e.detail());
+    if (!e.reason().empty()) text += " (" + e.reason() + ")";
+    findings.push_back({Severity::kError, ini, text});
+  }
+  if (s.sequence == Sequence::kRotation && !s.has_last_line) {
+    findings.push_back(
+        {Severity::kWarning, ini,
+         "SEQUENCE=2, but no LAST= line among the first 13: the rotation "
+         "position is never saved and the same screens come every day"});
+  }
+  return findings;
+}
+
+CheckReport CheckBoard(FileSystem& files, const std::vector<uint8_t>& data,
+                       const std::string& database, const std::string& ini) {
+  Settings settings;
+  if (std::optional<Finding> problem = ReadIni(files, ini, settings)) {
+    CheckReport report = CheckDatabase(data, nullptr, database, ini);
+    report.board_findings.push_back(*problem);
+    return report;
+  }
+  BoardLook look(files, ini, settings);
+  CheckReport report = CheckDatabase(data, &look.Facts(), database, ini);
+  for (Finding& f :
+       InstallationFindings(settings, look.board_files(), data, ini)) {
+    report.board_findings.push_back(std::move(f));
+  }
+  return report;
+}
+
+int Run(const CommandContext& c) {
+  const CheckedFiles checked = FilesToCheck(c.files, c.line);
+  std::vector<uint8_t> data = ReadInput(c.files, checked.database);
+  const CheckReport report =
+      checked.ini ? CheckBoard(c.files, data, checked.database, *checked.ini)
+                  : CheckDatabase(data, nullptr, checked.database);
+  WriteStandardOutput(FormatCheckReport(report));
+  return report.ExitStatus();
+}
+
+}  // namespace
+
+const Command& CheckCommand() {
+  static constexpr Command kCommand{
+      "check",
+      "check [BOARD]\n"
+      "check DAYVEX.DAT [DAYVEX.INI]",
+      "explain every record, and warn about what will not work",
+      "Explains each record of the board's DAYVEX.DAT in words and warns\n"
+      "about what will not work: with the board's DAYVEX.INI it also checks\n"
+      "the settings and that every screen file is in the source directory\n"
+      "or the archive. BOARD (or --board DIR) is the board folder; without\n"
+      "one it is the current folder. A DAYVEX.DAT named as a file is checked\n"
+      "alone, or with the DAYVEX.INI named after it. Changes nothing.\n"
+      "Exit status 0: no findings; 1: warnings; 2: errors.\n"
+      "\n"
+      "Example:\n"
+      "  dayvex-db check /srv/bbs/dayvex\n",
+      {},
+      Run};
+  return kCommand;
+}
+
+}  // namespace dayvex

@@ -1,0 +1,184 @@
+// `dayvex-db init`: a working board in a folder, to start from.
+#include <cstdio>
+
+#include "config/config.h"
+#include "config/profile.h"
+#include "dbtool/command_io.h"
+#include "dbtool/commands.h"
+#include "dbtool/db_text.h"
+#include "dbtool/starter_board.h"
+#include "holidaydb/holiday_db.h"
+#include "platform/directory.h"
+
+namespace dayvex {
+namespace {
+
+// One entry init makes: a folder, or a file with its bytes.
+struct Made {
+  std::string name;  // relative to the board
+  bool folder = false;
+  std::string bytes;
+};
+
+// Everything init makes, in the order it makes it: folders first, and
+// DAYVEX.INI last, so that a board cut short by a failure never runs.
+std::vector<Made> StarterEntries(BoardPackage package) {
+  std::vector<Made> entries = {{kStarterScreens, true, ""},
+                               {kStarterDisplay, true, ""}};
+  for (StarterFile& f : StarterScreens(package)) {
+    entries.push_back({std::move(f.name), false, std::move(f.bytes)});
+  }
+  const std::string text = StarterDatabaseText();
+  ImportResult database = ImportText(text, "DAYVEX.TXT");
+  entries.push_back({"DAYVEX.TXT", false, text});
+  entries.push_back(
+      {kDatabaseFileName, false,
+       std::string(database.bytes.begin(), database.bytes.end())});
+  entries.push_back({kConfigFileName, false, StarterIni(package)});
+  return entries;
+}
+
+BoardPackage PackageOption(const CommandLine& line) {
+  const std::optional<std::string> bbs = line.Value("bbs");
+  if (!bbs) return BoardPackage::kPcboard;
+  if (auto package = PackageNamed(*bbs)) return *package;
+  throw UsageError{"init: --bbs " + *bbs + ": not one of " + PackageNameList()};
+}
+
+// The entries of `entries` that exist already (case-blind, as dayvex finds
+// them), named for the message.
+std::vector<std::string> Existing(FileSystem& files, const std::string& board,
+                                  const std::vector<Made>& entries) {
+  std::vector<std::string> found;
+  if (!board.empty() && !files.IsDirectory(board)) {
+    if (files.Exists(board)) found.push_back(board);
+    return found;
+  }
+  for (const Made& e : entries) {
+    const std::string name = InBoard(board, e.name);
+    if (files.Exists(name)) found.push_back(name);
+  }
+  return found;
+}
+
+// Makes the entries; on a failure removes what it made and rethrows.
+void MakeEntries(FileSystem& files, const std::string& board,
+                 const std::vector<Made>& entries) {
+  std::vector<const Made*> made;
+  bool made_board = false;
+  try {
+    if (!board.empty() && MakeDirectory(files.Resolve(board))) {
+      made_board = true;
+    }
+    for (const Made& e : entries) {
+      const std::string name = InBoard(board, e.name);
+      if (e.folder) {
+        if (!MakeDirectory(files.Resolve(name))) {
+          throw InputError{name + ": appeared while init ran; init stopped"};
+        }
+      } else {
+        // Looked at again just before: a file that appeared since the
+        // first look is not replaced either.
+        if (files.Exists(name)) {
+          throw InputError{name + ": appeared while init ran; init stopped"};
+        }
+        files.WriteAtomic(name, Bytes(e.bytes));
+      }
+      made.push_back(&e);
+    }
+  } catch (...) {
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+      const std::string name = InBoard(board, (*it)->name);
+      try {
+        if ((*it)->folder) {
+          RemoveEmptyDirectory(files.Resolve(name));
+        } else {
+          files.Remove(name);
+        }
+      } catch (const Error&) {
+        // What cannot be removed stays; the failure itself is reported.
+      }
+    }
+    if (made_board) RemoveEmptyDirectory(files.Resolve(board));
+    throw;
+  }
+}
+
+// The guide and the examples of an installation whose programs are in
+// `bin_dir` (PREFIX/bin); the Debian package's when it is elsewhere.
+std::string DocDirectory(const std::string& bin_dir) {
+  if (bin_dir.ends_with("/bin")) {
+    return bin_dir.substr(0, bin_dir.size() - 4) + "/share/doc/dayvex";
+  }
+  return "/usr/share/doc/dayvex";
+}
+
+int Run(const CommandContext& c) {
+  if (c.line.args.size() > 1) {
+    throw UsageError{"init: wrong number of arguments"};
+  }
+  const std::string board = c.line.Board(0);
+  const BoardPackage package = PackageOption(c.line);
+  const std::vector<Made> entries = StarterEntries(package);
+  const std::vector<std::string> existing = Existing(c.files, board, entries);
+  if (!existing.empty()) {
+    std::string message;
+    for (const std::string& name : existing) {
+      message += "init: " + name + " exists already\n";
+    }
+    throw InputError{message +
+                     "dayvex-db: init replaces nothing, and made nothing: "
+                     "move those away, or init another folder"};
+  }
+  try {
+    MakeEntries(c.files, board, entries);
+  } catch (const Error& e) {
+    throw InputError{"init: " + ErrorText(e, board.empty() ? "." : board) +
+                     "; nothing made"};
+  }
+  const std::string where = AbsolutePath(board.empty() ? "." : board);
+  std::string bin_dir = ProgramDirectory();
+  if (bin_dir.empty()) bin_dir = "/usr/bin";
+  std::string report =
+      "dayvex-db init: a board for BBS=" + std::string(PackageName(package)) +
+      " in " + where +
+      ":\n"
+      "  DAYVEX.INI   the settings; what each line is, is said after line 13\n"
+      "  DAYVEX.DAT   the holiday database, made from DAYVEX.TXT, its text\n"
+      "  SCREENS/     the sample screens the database names\n"
+      "  DISPLAY/     where the display files go, until TARGETPATH= says\n"
+      "\n";
+  WriteStandardOutput(report + StarterNextSteps(where, package, bin_dir,
+                                                DocDirectory(bin_dir)));
+  return kExitOk;
+}
+
+constexpr OptionSpec kOptions[] = {
+    {"bbs", 0, "NAME",
+     "the board package, a BBS= name of dayvex.ini(5) (default pcboard)"},
+};
+
+}  // namespace
+
+const Command& InitCommand() {
+  static constexpr Command kCommand{
+      "init",
+      "init [DIR] [--bbs NAME]",
+      "make a working board to start from",
+      "Makes a board in DIR (default: the current folder; made when it is\n"
+      "missing): a DAYVEX.INI of 13 lines that says after line 13 what each\n"
+      "line is and holds the profile of the board package NAME, a small\n"
+      "holiday database (DAYVEX.DAT, and DAYVEX.TXT, its text) with a few\n"
+      "holidays and two default screens in turn, sample screens in SCREENS\n"
+      "and a DISPLAY folder for the display files. Then it says what to do\n"
+      "next. It never replaces a file: when one of these exists it names it\n"
+      "and makes nothing.\n"
+      "\n"
+      "Example:\n"
+      "  dayvex-db init /srv/bbs/dayvex --bbs synchronet\n",
+      kOptions,
+      Run};
+  return kCommand;
+}
+
+}  // namespace dayvex
