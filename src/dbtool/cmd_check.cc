@@ -119,18 +119,18 @@ class BoardLook {
   BoardFacts facts_;
 };
 
-// What the installation itself refuses in these settings, and a rotation
-// that can never save its position.
+// What the installation itself refuses in these settings (with the screens
+// of `data`, when it can be read: no display file may be one of them), and
+// a rotation that can never save its position.
 std::vector<Finding> InstallationFindings(const Settings& s, FileSystem& files,
                                           const std::vector<uint8_t>& data,
                                           const std::string& ini) {
   std::vector<Finding> findings;
-  // Every screen of the database is guarded, so the check reads the same
-  // records as the run (a database it cannot read is its own finding).
   std::vector<HolidayRecord> records;
   try {
     records = DecodeHolidayTable(data);
   } catch (const Error&) {
+    // A database that cannot be read is the report's own finding.
   }
   for (const Error& e : BoardSettingsProblems(s, files, records)) {
     std::string text = "dayvex stops every installation run with error " +
