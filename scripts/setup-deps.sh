@@ -14,6 +14,8 @@ build_packages=(
   cmake g++ make # the build
   zlib1g-dev     # Deflate entries of screen archives
   libansilove-dev # pictures of screens (dayvex-db calendar --html)
+  libpng-dev      # the thumbnails of the calendar page
+  libicu-dev      # Islamic (Umm al-Qura) and Chinese calendar dates
 )
 test_packages=(
   libgtest-dev libgmock-dev # unit and end-to-end tests
@@ -24,6 +26,7 @@ test_packages=(
   python3-icalendar         # checks dayvex-db ics with a real parser
   dpkg-dev                  # cpack -G DEB (dpkg-shlibdeps)
   zip unzip                 # test archives and the benchmark's script
+  chromium                  # the calendar page, with JavaScript on and off
 )
 fuzz_packages=(
   clang libclang-rt-14-dev # libFuzzer and the sanitizers under clang

@@ -147,6 +147,8 @@ TEST(PackageTest, DebianPackageWorks) {
               HasSubstr("Version: " + std::string(kVersion) + "\n"));
   EXPECT_THAT(fields.out, HasSubstr("Section: utils\n"));
   EXPECT_THAT(fields.out, HasSubstr("libc6"));
+  // Opened at run time for the Islamic and Chinese calendars.
+  EXPECT_THAT(fields.out, HasSubstr("libicu"));
   EXPECT_THAT(fields.out, HasSubstr("Maintainer: "));
   // The printer report goes to the print spooler through lp.
   RunResult suggests = RunProgram(dpkg_deb, {"-f", deb.string(), "Suggests"});
