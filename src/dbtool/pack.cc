@@ -359,11 +359,11 @@ PackAddition AddPack(std::span<const uint8_t> bytes, const Pack& pack,
         pack.code + ": with its " + std::to_string(addition.added.size()) +
         " holidays the database could have " +
         std::to_string(addition.occurrence_bound) +
-        " holiday dates in one year (counting the Hebrew, Islamic and "
-        "Chinese dates twice, as they can fall twice in a year); dayvex "
-        "keeps at most " +
+        " holiday dates in its worst year (" +
+        std::to_string(MostOccurrencesInAYear(table)) +
+        " without them); dayvex keeps at most " +
         std::to_string(kMaxYearOccurrences) +
-        ". Switching records off does not help: remove some first"};
+        " a year. Switching records off does not help: remove some first"};
   }
 
   addition.database.assign(bytes.begin(), bytes.end());

@@ -222,10 +222,11 @@ TEST(PackTest, RefusesWhatWouldBreakTheDatabase) {
   const std::vector<uint8_t> full = Database(many);
   EXPECT_EQ(MostOccurrencesInAYear(DecodeHolidayTable(full)), 998);
   EXPECT_EQ(AddPack(full, easter, "").occurrence_bound, 999);
-  EXPECT_THAT(message(full, MakePack({kEasterMonday,
-                                      MakeRecord("Whit Monday", "W.ANS",
-                                                 kEasterDate, 0, 0, 50)})),
-              HasSubstr("1000 holiday dates in one year"));
+  EXPECT_THAT(
+      message(full,
+              MakePack({kEasterMonday, MakeRecord("Whit Monday", "W.ANS",
+                                                  kEasterDate, 0, 0, 50)})),
+      HasSubstr("1000 holiday dates in its worst year (998 without them)"));
   // 32767 records at most, whatever they are.
   std::vector<HolidayRecord> screens(
       32766, MakeRecord("Screen", "S.ANS", kDefaultScreen));
