@@ -5,6 +5,7 @@
 // .dayvex-aside and the next plain day's run brings them back.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -122,6 +123,30 @@ TEST(SiblingsE2eTest, WarnNamesTheFilesThatHideTodaysScreen) {
     EXPECT_THAT(dry.out, HasSubstr("Callers would see:\n  " +
                                    std::string(c.target) + ": ANSI callers"));
   }
+}
+
+// Under systemd the warning carries the journal's warning priority, 4.
+TEST(SiblingsE2eTest, TheHiddenScreenIsAJournalWarning) {
+  const PackageCase& c = kCases[2];  // mystic
+  ScopedTempDir dir;
+  MakeBoard(c, dir.path(), "");
+  const fs::path log = dir.path() / "journal.log";
+  WriteFile(log, "");
+  struct stat st;
+  ASSERT_EQ(0, stat(log.c_str(), &st));
+  RunOptions options;
+  options.cwd = dir.path();
+  options.date = "2026-12-25";
+  options.program = "/bin/sh";
+  options.args = {"-c", "exec \"$0\" 2>>journal.log", DAYVEX_BINARY};
+  options.env = {{"JOURNAL_STREAM",
+                  std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)}};
+  const RunResult r = RunBinary(options);
+  ASSERT_EQ(0, r.status) << ReadFile(log);
+  EXPECT_THAT(ReadFile(log),
+              HasSubstr("<4>dayvex: warning: PRELOGON: hidden by "
+                        "text/prelogon.an1 (BBS=mystic shows it instead of "
+                        "text/prelogon.ans)\n"));
 }
 
 TEST(SiblingsE2eTest, AsideMovesThemWhileTheHolidayShowsAndBack) {
