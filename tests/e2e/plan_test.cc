@@ -238,9 +238,10 @@ TEST(PlanE2eTest, PreviewForetellsTheRun) {
 
 // No display file may be one of the board's own files: a board whose
 // target names and extensions compose DAYVEX.INI, DAYVEX.DAT, the lock
-// file, the record of the files set aside, the archive, or a screen of any record of the database (on any
-// day, not only the day whose screen it is) is refused with 245 by the
-// run, the dry run, the preview and the check, and every file stays.
+// file, the record of the files set aside, the archive, or a screen of any
+// record of the database (on any day, not only the day whose screen it is) is
+// refused with 245 by the run, the dry run, the preview and the check, and
+// every file stays.
 TEST(PlanE2eTest, NoDisplayFileIsOneOfTheBoardsOwnFiles) {
   struct Case {
     const char* why;
