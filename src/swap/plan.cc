@@ -863,10 +863,16 @@ class SiblingMoves {
 
   // A file that another takes the aside name of meanwhile stays where it
   // is (the record's entry for it is dropped by the next run).
+  // A symbolic link is not moved (in .dayvex-aside a relative one would
+  // point elsewhere): it stays, and the record's entry is dropped.
   void SetAside(const SetAsideSibling& step) {
     files_.MakeDirectory(ParentPath(step.aside));
-    if (files_.MoveNoReplace(step.entry.path, step.aside)) {
-      moved_.push_back(&step);
+    try {
+      if (files_.MoveNoReplace(step.entry.path, step.aside)) {
+        moved_.push_back(&step);
+      }
+    } catch (const Error& e) {
+      if (e.code() != ErrorCode::kPathFileAccess) throw;
     }
   }
 

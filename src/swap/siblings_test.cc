@@ -200,6 +200,29 @@ TEST(SiblingsTest, ScreensAndTakenNamesAreNotSetAside) {
               Not(::testing::Contains(HasSubstr("set aside"))));
 }
 
+// A sibling that is a symbolic link stays where it is (moved, a relative
+// one would point elsewhere); the run goes on and sets the others aside.
+TEST(SiblingsTest, ALinkIsNotSetAside) {
+  MemoryFileSystem fs;
+  fs.AddFile("screens/xmas.ans", "xmas\r\n");
+  fs.AddFile("text/shared.ans", "shared\r\n");
+  fs.AddLink("text/prelogon.an1", "shared.ans");
+  fs.AddFile("text/prelogon.an2", "two\r\n");
+  const Settings s =
+      BoardSettings("mystic", "PRELOGON", "TEXT\\", "SIBLINGS=aside\r\n");
+  const std::vector<HolidayRecord> db = {MakeRecord("Default", "DEF.ANS", 4),
+                                         MakeRecord("Xmas", "XMAS.ANS", 1)};
+  const CheckedBoard board = CheckBoard(s, fs, db);
+  InstallPlan plan = PlanInstallation(board, {{"Xmas", "XMAS.ANS", 0}});
+  std::vector<std::string> warnings;
+  PlanSiblings(board, {true}, plan, warnings);
+  testing::FakeConsole console;
+  CarryOutPlan(plan, fs, console);
+  EXPECT_EQ("-> shared.ans", fs.Snapshot().at("text/prelogon.an1"));
+  EXPECT_EQ("two\r\n", fs.Content("text/.dayvex-aside/prelogon.an2"));
+  EXPECT_EQ("|CLxmas\r\n", fs.Content("text/prelogon.ans"));
+}
+
 TEST(SiblingsTest, TheRecordReadsWhatItWrites) {
   const std::vector<AsideEntry> entries = {{1, "gfiles/welcome.80.ans"},
                                            {3, "/srv/bbs/a b/x.an1"}};
