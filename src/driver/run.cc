@@ -220,9 +220,9 @@ void Install(RunState& state, const CheckedBoard& board) {
   try {
     ShowBanner(platform.console, platform.speaker, state.today);
     InstallPlan plan = PlanToday(state, board);
-    WarnOfHiddenScreens(state);
     CarryOutPlan(plan, platform.files, platform.console,
                  {save ? &save->file() : nullptr, commit_save});
+    WarnOfHiddenScreens(state);
     platform.console.Print(InstallLogLine(state, plan));
     platform.console.NewLine();
   } catch (...) {

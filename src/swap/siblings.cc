@@ -2,7 +2,6 @@
 #include "swap/siblings.h"
 
 #include <algorithm>
-#include <set>
 #include <utility>
 
 #include "base/error.h"
