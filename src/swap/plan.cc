@@ -882,16 +882,21 @@ class SiblingMoves {
     return false;
   }
 
-  // The run failed: what it set aside goes back, newest first, unless a
-  // file has taken its name meanwhile. Nothing here may hide the failure.
-  void PutBack() {
+  // Unless the plan got through (Keep), what it set aside goes back,
+  // newest first, unless a file has taken its name meanwhile. Nothing here
+  // may hide the failure.
+  ~SiblingMoves() {
     for (auto it = moved_.rbegin(); it != moved_.rend(); ++it) {
       try {
         files_.MoveNoReplace((*it)->aside, (*it)->entry.path);
-      } catch (const Error&) {
+      } catch (...) {
       }
     }
   }
+  SiblingMoves(const SiblingMoves&) = delete;
+  SiblingMoves& operator=(const SiblingMoves&) = delete;
+
+  void Keep() { moved_.clear(); }
 
  private:
   FileSystem& files_;
@@ -912,58 +917,55 @@ void CarryOutPlan(const InstallPlan& plan, FileSystem& files, Console& console,
     console.Print(message);
     console.NewLine();
   };
+  // What the loop sets aside goes back when it throws.
   SiblingMoves siblings(files);
-  try {
-    for (const ScriptLine& line : PlanScript(plan)) {
-      say(line.message);
-      switch (line.kind) {
-        case ScriptLine::Kind::kStep:
-          std::visit(
-              [&](const auto& step) {
-                using Step = std::decay_t<decltype(step)>;
-                if constexpr (std::is_same_v<Step, RemoveDisplay>) {
-                  if (!step.replaced) files.Remove(step.path);
-                } else if constexpr (std::is_same_v<Step, ReplaceDisplay>) {
-                  written.at(line.step).file->Commit();
-                } else if constexpr (std::is_same_v<Step, CreateEmptyDisplay>) {
-                  files.CreateEmpty(step.path);
-                } else if constexpr (std::is_same_v<Step, WriteAsideRecord>) {
-                  siblings.Record(step);
-                } else if constexpr (std::is_same_v<Step, SetAsideSibling>) {
-                  siblings.SetAside(step);
-                } else if constexpr (std::is_same_v<Step, BringBackSibling>) {
-                  if (!siblings.BringBack(step)) {
-                    say(step.entry.path + " stays aside in " +
-                        ParentPath(step.aside) +
-                        ": a file of that name has appeared since");
-                  }
-                } else {
-                  // An extracted screen was never written to the source dir.
-                  if (step.on_disk) files.Remove(step.path);
+  for (const ScriptLine& line : PlanScript(plan)) {
+    say(line.message);
+    switch (line.kind) {
+      case ScriptLine::Kind::kStep:
+        std::visit(
+            [&](const auto& step) {
+              using Step = std::decay_t<decltype(step)>;
+              if constexpr (std::is_same_v<Step, RemoveDisplay>) {
+                if (!step.replaced) files.Remove(step.path);
+              } else if constexpr (std::is_same_v<Step, ReplaceDisplay>) {
+                written.at(line.step).file->Commit();
+              } else if constexpr (std::is_same_v<Step, CreateEmptyDisplay>) {
+                files.CreateEmpty(step.path);
+              } else if constexpr (std::is_same_v<Step, WriteAsideRecord>) {
+                siblings.Record(step);
+              } else if constexpr (std::is_same_v<Step, SetAsideSibling>) {
+                siblings.SetAside(step);
+              } else if constexpr (std::is_same_v<Step, BringBackSibling>) {
+                if (!siblings.BringBack(step)) {
+                  say(step.entry.path + " stays aside in " +
+                      ParentPath(step.aside) +
+                      ": a file of that name has appeared since");
                 }
-              },
-              plan.steps[line.step]);
-          break;
-        case ScriptLine::Kind::kEndScreen:
-          console.SetColor(Color::kWhite, Color::kBlack);
-          break;
-        case ScriptLine::Kind::kConfirm:
-          // A display file that its copy left empty (an empty archive entry
-          // copied as it is) is caught here: its size was counted as it was
-          // written, and the rename that put it in place keeps it whole.
-          if (written.at(line.step).size == 0) {
-            throw Error(ErrorCode::kTargetFilesMissing);
-          }
-          break;
-        case ScriptLine::Kind::kWords:  // decoded while the plan was made
-        case ScriptLine::Kind::kMessage:
-          break;
-      }
+              } else {
+                // An extracted screen was never written to the source dir.
+                if (step.on_disk) files.Remove(step.path);
+              }
+            },
+            plan.steps[line.step]);
+        break;
+      case ScriptLine::Kind::kEndScreen:
+        console.SetColor(Color::kWhite, Color::kBlack);
+        break;
+      case ScriptLine::Kind::kConfirm:
+        // A display file that its copy left empty (an empty archive entry
+        // copied as it is) is caught here: its size was counted as it was
+        // written, and the rename that put it in place keeps it whole.
+        if (written.at(line.step).size == 0) {
+          throw Error(ErrorCode::kTargetFilesMissing);
+        }
+        break;
+      case ScriptLine::Kind::kWords:  // decoded while the plan was made
+      case ScriptLine::Kind::kMessage:
+        break;
     }
-  } catch (const Error&) {
-    siblings.PutBack();
-    throw;
   }
+  siblings.Keep();
 }
 
 }  // namespace dayvex
