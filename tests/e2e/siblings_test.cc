@@ -125,6 +125,20 @@ TEST(SiblingsE2eTest, WarnNamesTheFilesThatHideTodaysScreen) {
   }
 }
 
+// An unknown SIBLINGS= value is a warning of the run, which then warns
+// as SIBLINGS=warn does and moves nothing.
+TEST(SiblingsE2eTest, AnUnknownValueIsARunWarning) {
+  const PackageCase& c = kCases[2];  // mystic
+  ScopedTempDir dir;
+  MakeBoard(c, dir.path(), "SIBLINGS=hide\r\n");
+  const RunResult run = RunOn(dir.path(), "2026-12-25");
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("dayvex: DAYVEX.INI: warning: line 15: "
+                                 "SIBLINGS=hide is not warn or aside"));
+  EXPECT_THAT(run.err, HasSubstr("hidden by text/prelogon.an1"));
+  EXPECT_TRUE(fs::exists(dir.path() / "text" / "prelogon.an1"));
+}
+
 // Under systemd the warning carries the journal's warning priority, 4.
 TEST(SiblingsE2eTest, TheHiddenScreenIsAJournalWarning) {
   const PackageCase& c = kCases[2];  // mystic
