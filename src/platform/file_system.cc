@@ -64,6 +64,19 @@ DosNameResolution ResolveDosName(
   return out;
 }
 
+std::string FileSystem::MessagePath(std::string_view dos_name) {
+  const std::string shown(StripTrailingBlanks(dos_name));
+  try {
+    std::string path = Resolve(shown);
+    if (Exists(shown)) return path;
+    const DosPath parts = SplitDosPath(shown);
+    if (parts.components.empty()) return path;
+    return JoinPath(ParentPath(path), parts.components.back());
+  } catch (const Error&) {
+    return shown;
+  }
+}
+
 std::string ParentPath(const std::string& path) {
   auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";

@@ -149,6 +149,11 @@ class FileSystem {
   bool HasData(std::string_view dos_name);
   bool Exists(std::string_view dos_name);
   bool IsDirectory(std::string_view dos_name);
+  /// The name as a message shows it: the Linux path Resolve gives (a full
+  /// one when base_dir is), the real letter case of what exists; a last
+  /// component that does not exist is shown as written. Never throws: a
+  /// name that cannot be resolved is shown as it is.
+  std::string MessagePath(std::string_view dos_name);
   std::vector<uint8_t> ReadAll(std::string_view dos_name,
                                std::size_t max_size = kMaxReadSize) {
     return Read(dos_name, max_size, true);
