@@ -233,9 +233,11 @@ TEST(CliTest, DryRunBoardAndTheLogLine) {
   RunResult run = RunIn(dir, {"--board", board.string()});
   EXPECT_EQ(0, run.status) << run.err;
   EXPECT_NE(std::string::npos,
-            run.out.find("dayvex: installed 2026-12-22: BULLET TWO.ASC as "
-                         "DISPLAY\\BULLET.ASC; NEWS ONE.ANS as "
-                         "DISPLAY\\NEWS.ANS; rotation LAST= 1 saved\n"))
+            run.out.find("dayvex: installed 2026-12-22: BULLET TWO.ASC as " +
+                         fs::canonical(board).string() +
+                         "/display/bullet.asc; NEWS ONE.ANS as " +
+                         fs::canonical(board).string() +
+                         "/display/news.ans; rotation LAST= 1 saved\n"))
       << run.out;
   EXPECT_EQ("@0F@@CLS@@0F@\r\ntwo\r\n",
             dayvex::testing::ReadFile(board / "display" / "bullet.asc"));
