@@ -129,11 +129,6 @@ ScreenVerdict BoardReader::Judge(std::string_view screen_file) {
       verdict.diagnostic = files_.MessagePath(source) +
                            ": the screen file is empty, so it counts as missing";
       verdict.hint = "draw the screen again, or switch its record off";
-    } else if (!files_.IsDirectory(settings_.SOURCEPATH)) {
-      verdict.diagnostic = files_.MessagePath(settings_.SOURCEPATH) +
-                           ": no such folder, so no screen file " + bare;
-      verdict.hint =
-          "make the folder, or correct SOURCEPATH= in " + settings_.config_path;
     } else {
       verdict.diagnostic = files_.MessagePath(settings_.SOURCEPATH) +
                            ": no screen file " + bare + " in this folder";

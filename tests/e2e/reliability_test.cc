@@ -324,10 +324,10 @@ void ExpectNamesFileAndReason(const Scenario& s, const std::string& err,
   ASSERT_GT(first.size(), 8 + reason.size()) << err;
   ASSERT_EQ(reason, first.substr(first.size() - reason.size())) << err;
   std::string path = first.substr(8, first.size() - 8 - reason.size());
-  // A write names its operation first.
+  // A write names its operation after the file.
   for (const char* verb :
-       {"cannot replace ", "cannot create ", "cannot delete "}) {
-    if (path.rfind(verb, 0) == 0) path.erase(0, std::string(verb).size());
+       {": cannot replace it", ": cannot create it", ": cannot delete it"}) {
+    if (path.ends_with(verb)) path.erase(path.size() - std::strlen(verb));
   }
   std::string lower = path;
   std::transform(lower.begin(), lower.end(), lower.begin(),
