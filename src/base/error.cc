@@ -99,7 +99,8 @@ std::string Advice(ErrorCode code) {
       return "rename the screen to end in the ANSI= or ASCII= extension, or "
              "change those lines of DAYVEX.INI";
     case ErrorCode::kBoardBusy:
-      return "let the other run end (DAYVEX_LOCK_WAIT=SECONDS waits longer)";
+      return "let the other run end, or wait longer with "
+             "DAYVEX_LOCK_WAIT=SECONDS";
     case ErrorCode::kSequenceInvalid:
       return "set SEQUENCE=0, 1 or 2 in DAYVEX.INI";
     case ErrorCode::kNoTargetName:
@@ -142,8 +143,8 @@ std::string Advice(ErrorCode code) {
     case ErrorCode::kDeviceFault:
     case ErrorCode::kOutOfPaper:
     case ErrorCode::kDeviceUnavailable:
-      return "check the device (for the printer: DAYVEX_PRINTER, see "
-             "dayvex(1))";
+      return "check the device; for the printer, see DAYVEX_PRINTER in "
+             "dayvex(1)";
     case ErrorCode::kIllegalFunctionCall:
       return "correct the setting named, see dayvex(1)";
     case ErrorCode::kFileAlreadyExists:
@@ -159,8 +160,8 @@ std::string DiagnosticLine(const Error& error) {
   if (what.empty() && !DetailInMessage(error.code())) what = error.detail();
   if (what.empty()) what = FallbackDiagnostic(error);
   const std::string& hint = error.hint();
-  return "dayvex: " + what + " (" + (hint.empty() ? Advice(error.code()) : hint) +
-         ")";
+  return "dayvex: " + what + " (" +
+         (hint.empty() ? Advice(error.code()) : hint) + ")";
 }
 
 std::vector<std::string> MessageLines(const Error& error) {

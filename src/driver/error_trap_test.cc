@@ -243,7 +243,9 @@ TEST(ErrorTrapTest, EachErrorSaysWhereAndWhatToDoFirst) {
        "its record off)"},
       {{"another run holds the board", Good, kChristmas, /*locked=*/true},
        251,
-       ""},
+       "dayvex: /board/dayvex.lck: still locked by another run after 60 "
+       "seconds (let the other run end, or wait longer with "
+       "DAYVEX_LOCK_WAIT=SECONDS)"},
       {{"a read-only display file",
         [](MemoryFileSystem& f) {
           Good(f);
@@ -252,8 +254,8 @@ TEST(ErrorTrapTest, EachErrorSaysWhereAndWhatToDoFirst) {
         }},
        70,
        "dayvex: /board/DISPLAY/bullet.ans: the file is read-only; dayvex does "
-       "not replace it (make it writable (chmod u+w) if dayvex may replace "
-       "it)"},
+       "not replace it (make it writable with chmod u+w if dayvex may "
+       "replace it)"},
       {{"a screen that holds no line",
         [](MemoryFileSystem& f) {
           Good(f);

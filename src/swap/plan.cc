@@ -114,20 +114,22 @@ ScreenVerdict BoardReader::Judge(std::string_view screen_file) {
     } else {
       const std::string archive =
           files_.MessagePath(settings_.SOURCEPATH + settings_.ARCHIVE);
-      verdict.why = files_.Resolve(settings_.SOURCEPATH + settings_.ARCHIVE) +
-                    ": " + why;
+      verdict.why =
+          files_.Resolve(settings_.SOURCEPATH + settings_.ARCHIVE) + ": " + why;
       verdict.diagnostic = archive + ": " + why + ", and " + bare +
                            " is not in " +
                            files_.MessagePath(settings_.SOURCEPATH) + " either";
-      verdict.hint = "add " + bare + " to the archive, or put it in that folder";
+      verdict.hint =
+          "add " + bare + " to the archive, or put it in that folder";
     }
   }
   if (verdict.place == ScreenVerdict::Place::kNowhere) {
     verdict.error = ErrorCode::kSourceScreenMissing;
     if (!verdict.diagnostic.empty()) return verdict;
     if (files_.Exists(source)) {
-      verdict.diagnostic = files_.MessagePath(source) +
-                           ": the screen file is empty, so it counts as missing";
+      verdict.diagnostic =
+          files_.MessagePath(source) +
+          ": the screen file is empty, so it counts as missing";
       verdict.hint = "draw the screen again, or switch its record off";
     } else {
       verdict.diagnostic = files_.MessagePath(settings_.SOURCEPATH) +
@@ -488,7 +490,7 @@ void PlanOldDisplayFile(const std::string& path, FileSystem& files,
     throw Error(ErrorCode::kPermissionDenied,
                 files.MessagePath(path) +
                     ": the file is read-only; dayvex does not replace it",
-                {}, "make it writable (chmod u+w) if dayvex may replace it");
+                {}, "make it writable with chmod u+w if dayvex may replace it");
   }
   steps.push_back(RemoveDisplay{path, info.size > 0});
 }
