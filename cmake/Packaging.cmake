@@ -83,11 +83,16 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # Shared-library dependencies from the binaries when dpkg-shlibdeps is there
 # (package dpkg-dev); otherwise the libraries they are known to link.
+# ICU is opened at run time, so dpkg-shlibdeps cannot see it: its runtime
+# package (libicu72 for ICU 72) is named here.
+string(REGEX MATCH "^[0-9]+" dayvex_icu_major "${ICU_VERSION}")
 find_program(DAYVEX_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(DAYVEX_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libicu${dayvex_icu_major}")
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1, zlib1g")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "libc6, libstdc++6, libgcc-s1, zlib1g, libicu${dayvex_icu_major}")
 endif()
 set(CPACK_SOURCE_GENERATOR "")
 include(CPack)

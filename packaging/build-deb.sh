@@ -20,5 +20,8 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
 cmake --build "$build" -j "$(nproc)" --target dayvex dayvex-db demo_board \
   compressed_docs >/dev/null
 mkdir -p "$out"
-(cd "$build" && cpack -G DEB --config CPackConfig.cmake -B "$(realpath "$out")" >/dev/null)
+# cpack runs inside the build directory: the output directory is made
+# absolute here, from where the script was asked to put it.
+out=$(realpath "$out")
+(cd "$build" && cpack -G DEB --config CPackConfig.cmake -B "$out" >/dev/null)
 ls "$out"/dayvex_*.deb

@@ -19,19 +19,18 @@ def make_demo_board(dayvex_db, demo_source, board):
                    cwd=board, check=True, stdout=subprocess.DEVNULL)
 
 
-def ensure_debian_package(package, probe):
-    """Installs `package` with apt-get when `probe()` is false (as root)."""
-    if probe():
-        return
-    if os.geteuid() != 0:
-        raise SystemExit(f"{package} is missing: run scripts/setup-deps.sh "
-                         f"or apt-get install {package}")
-    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    subprocess.run(["apt-get", "update", "-qq"], check=True, env=env)
-    subprocess.run(["apt-get", "install", "-y", "-qq",
-                    "--no-install-recommends", package], check=True, env=env)
+def require_debian_package(package, probe):
+    """Stops the test when `probe()` is false: tests use what is installed
+    and never install anything; scripts/setup-deps.sh does."""
     if not probe():
-        raise SystemExit(f"{package} was installed but is still not usable")
+        raise SystemExit(f"{package} is missing: run scripts/setup-deps.sh "
+                         f"(or apt-get install {package})")
+
+
+def require_program(name):
+    """Stops the test when the program `name` (from the Debian package of
+    the same name) is not on PATH."""
+    require_debian_package(name, lambda: shutil.which(name))
 
 
 FAKETIME_LIBRARIES = [

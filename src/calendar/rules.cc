@@ -2,10 +2,14 @@
 #include "calendar/rules.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <optional>
 
+#include "calendar/calendars.h"
 #include "calendar/date.h"
+#include "calendar/easter.h"
+#include "calendar/lunar.h"
 #include "calendar/movable.h"
 
 namespace dayvex {
@@ -95,7 +99,238 @@ void AddLateAprilWednesday(const HolidayRecord& record, int today_year,
   out.Add(record, 4, last_saturday - 3);
 }
 
+// The rule kinds from 5 on. Each names one date per year of its own
+// calendar (an "instance": Easter of a year, 1 Shawwal of a Hegira year);
+// the days added may carry it into any Gregorian year. The year's dates
+// are the instances, plus the days added, that fall in it: none, one, or
+// two (a lunar year being shorter than the Gregorian one, or Easter early
+// one year and late the year before), in date order.
+
+using std::chrono::days;
+using std::chrono::sys_days;
+using std::chrono::year_month_day;
+
+int GregorianYearOf(sys_days date) {
+  return static_cast<int>(year_month_day{date}.year());
+}
+
+// Weekday number of the system (1 Friday .. 7 Thursday).
+int SystemWeekday(sys_days date) {
+  const unsigned sunday_based = std::chrono::weekday{date}.c_encoding();
+  return static_cast<int>((sunday_based + 2) % 7 + 1);
+}
+
+int DaysAdded(const HolidayRecord& record) {
+  return record.ruleType == kWeekdayNearDate ? record.reserved : record.param1;
+}
+
+sys_days WeekdayNear(sys_days date, int weekday, int relation) {
+  if (relation == kBefore) date -= days{1};
+  if (relation == kAfter) date += days{1};
+  if (relation == kBefore || relation == kOnOrBefore) {
+    return date - days{(SystemWeekday(date) - weekday + 7) % 7};
+  }
+  return date + days{(weekday - SystemWeekday(date) + 7) % 7};
+}
+
+// The instance of `record` in its calendar's year `k`, before the days
+// added; nothing when that year has no such date.
+std::optional<sys_days> Instance(const HolidayRecord& record, int k,
+                                 LunarCalendars& lunar) {
+  const int month = record.month;
+  const days into_month{record.day - 1};
+  switch (record.ruleType) {
+    case kEasterDate:
+      if (k < kFirstFeastYear || k > kLastFeastYear) return std::nullopt;
+      return sys_days{WesternEaster(k)};
+    case kOrthodoxEasterDate:
+      if (k < kFirstFeastYear || k > kLastFeastYear) return std::nullopt;
+      return OrthodoxEaster(k);
+    case kWeekdayNearDate: {
+      const sys_days first{std::chrono::year{k} /
+                           std::chrono::month{static_cast<unsigned>(month)} /
+                           1};
+      return WeekdayNear(first + into_month, record.param1, record.param2);
+    }
+    case kJulianDate:
+      return JulianMonthStart(k, month) + into_month;
+    case kHebrewDate: {
+      auto start = HebrewMonthStart(k, month);
+      if (!start) return std::nullopt;
+      return *start + into_month;
+    }
+    case kSeasonDate:
+      return SeasonDay(k, month, record.param2);
+    case kIslamicDate:
+    case kChineseDate: {
+      const LunarKind kind = record.ruleType == kIslamicDate
+                                 ? LunarKind::kIslamic
+                                 : LunarKind::kChinese;
+      auto start = lunar.MonthStart(kind, k, month, record.param2 == 1);
+      if (!start) return std::nullopt;
+      return *start + into_month;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+// The years of the record's own calendar whose instance can land, with
+// the days added, between `first` and `last`: those holding the two ends
+// moved back by the days added, one more on each side for instances that
+// lie late or early in their year. Empty when ICU cannot answer.
+std::optional<std::pair<int, int>> InstanceYears(const HolidayRecord& record,
+                                                 sys_days first, sys_days last,
+                                                 LunarCalendars& lunar) {
+  const days added{DaysAdded(record)};
+  const sys_days from = first - added;
+  const sys_days to = last - added;
+  switch (record.ruleType) {
+    case kHebrewDate:
+      // Hebrew year H opens in the autumn of Gregorian year H - 3761.
+      return std::pair{GregorianYearOf(from) + 3760 - 1,
+                       GregorianYearOf(to) + 3761 + 1};
+    case kIslamicDate:
+    case kChineseDate: {
+      const LunarKind kind = record.ruleType == kIslamicDate
+                                 ? LunarKind::kIslamic
+                                 : LunarKind::kChinese;
+      auto low = lunar.YearOf(kind, from);
+      auto high = lunar.YearOf(kind, to);
+      if (!low || !high) return std::nullopt;
+      return std::pair{*low - 1, *high + 1};
+    }
+    default:
+      return std::pair{GregorianYearOf(from) - 1, GregorianYearOf(to) + 1};
+  }
+}
+
 }  // namespace
+
+std::optional<std::string> CalendarRuleFault(const HolidayRecord& record) {
+  const int type = record.ruleType;
+  if (!IsCalendarRule(type)) return std::nullopt;
+  auto unused = [&](int16_t word,
+                    const char* name) -> std::optional<std::string> {
+    if (word == 0) return std::nullopt;
+    return std::string(name) + " is " + std::to_string(word) +
+           "; this rule type does not use it and it must be 0";
+  };
+  auto range = [](int value, const char* what, int low,
+                  int high) -> std::optional<std::string> {
+    if (value >= low && value <= high) return std::nullopt;
+    return std::string(what) + " is " + std::to_string(value) +
+           "; it must be " + std::to_string(low) + " to " +
+           std::to_string(high);
+  };
+  std::optional<std::string> fault;
+  auto first = [&](std::optional<std::string> f) {
+    if (!fault && f) fault = std::move(f);
+  };
+  switch (type) {
+    case kEasterDate:
+    case kOrthodoxEasterDate:
+      first(unused(record.month, "month"));
+      first(unused(record.day, "day"));
+      first(unused(record.param2, "param2"));
+      first(unused(record.reserved, "reserved"));
+      break;
+    case kWeekdayNearDate:
+      first(range(record.month, "month", 1, 12));
+      if (!fault) {
+        first(range(record.day, "day", 1, DaysInMonth(record.month, 2000)));
+      }
+      first(range(record.param1,
+                  "param1 (the weekday, 1 Friday .. 7 "
+                  "Thursday)",
+                  1, 7));
+      first(range(record.param2,
+                  "param2 (1 before, 2 on or before, 3 after, "
+                  "4 on or after)",
+                  1, 4));
+      break;
+    case kJulianDate:
+      first(range(record.month, "month", 1, 12));
+      if (!fault) {
+        first(range(record.day, "day", 1, DaysInMonth(record.month, 2000)));
+      }
+      first(unused(record.param2, "param2"));
+      first(unused(record.reserved, "reserved"));
+      break;
+    case kHebrewDate:
+      first(
+          range(record.month, "month (1 Nisan .. 12 Adar, 13 Adar I)", 1, 13));
+      first(range(record.day, "day", 1, 30));
+      first(unused(record.param2, "param2"));
+      first(unused(record.reserved, "reserved"));
+      break;
+    case kIslamicDate:
+      first(range(record.month, "month", 1, 12));
+      first(range(record.day, "day", 1, 30));
+      first(unused(record.param2, "param2"));
+      first(unused(record.reserved, "reserved"));
+      break;
+    case kChineseDate:
+      first(range(record.month, "month", 1, 12));
+      first(range(record.day, "day", 1, 30));
+      first(
+          range(record.param2, "param2 (1 for the leap month, else 0)", 0, 1));
+      first(unused(record.reserved, "reserved"));
+      break;
+    case kSeasonDate:
+      if (record.month != 3 && record.month != 6 && record.month != 9 &&
+          record.month != 12) {
+        first("month is " + std::to_string(record.month) +
+              "; it must be 3 (March equinox), 6 (June solstice), 9 "
+              "(September equinox) or 12 (December solstice)");
+      }
+      first(unused(record.day, "day"));
+      first(range(record.param2, "param2 (the time zone, minutes east of UTC)",
+                  -720, 840));
+      first(unused(record.reserved, "reserved"));
+      break;
+  }
+  return fault;
+}
+
+CalendarDates CalendarRuleDates(const HolidayRecord& record, int year,
+                                LunarCalendars& lunar) {
+  CalendarDates out;
+  if (CalendarRuleFault(record) || year < kFirstFeastYear ||
+      year > kLastFeastYear) {
+    return out;
+  }
+  const sys_days first{std::chrono::year{year} / 1 / 1};
+  const sys_days last{std::chrono::year{year} / 12 / 31};
+  auto years = InstanceYears(record, first, last, lunar);
+  if (!years) {
+    out.calendar_missing = true;
+    return out;
+  }
+  const days added{DaysAdded(record)};
+  std::vector<sys_days> found;
+  for (int k = years->first; k <= years->second; ++k) {
+    auto date = Instance(record, k, lunar);
+    if (!date) continue;
+    const sys_days shown = *date + added;
+    if (shown >= first && shown <= last) found.push_back(shown);
+  }
+  if (!lunar.Available()) out.calendar_missing = true;
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  for (sys_days d : found) {
+    const year_month_day ymd{d};
+    out.dates.push_back(
+        {static_cast<int16_t>(static_cast<unsigned>(ymd.month())),
+         static_cast<int16_t>(static_cast<unsigned>(ymd.day()))});
+  }
+  return out;
+}
+
+CalendarDates CalendarRuleDates(const HolidayRecord& record, int year) {
+  LunarCalendars lunar;
+  return CalendarRuleDates(record, year, lunar);
+}
 
 void FillMovableDates(YearTables& tables, int today_year,
                       std::optional<MonthDay> only) {
@@ -115,6 +350,7 @@ YearTables BuildOccurrences(const std::vector<HolidayRecord>& records,
                             int today_year, std::optional<MonthDay> only) {
   YearTables tables;
   OccurrenceSink sink(tables.occurrences, only);
+  LunarCalendars lunar;  // opened only if a record needs ICU
   if (records.empty()) return tables;
   const std::size_t count = std::min<std::size_t>(
       records.size(),
@@ -144,6 +380,11 @@ YearTables BuildOccurrences(const std::vector<HolidayRecord>& records,
         tables.pool.push_back({record.name, record.screenFile, record.off});
         break;
       default:
+        if (IsCalendarRule(record.ruleType)) {
+          CalendarDates found = CalendarRuleDates(record, today_year, lunar);
+          if (found.calendar_missing) tables.calendar_missing = true;
+          for (MonthDay d : found.dates) sink.Add(record, d.month, d.day);
+        }
         break;
     }
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calendar/date.h"
+#include "calendar/lunar.h"
 #include "calendar/movable.h"
 
 namespace dayvex {
@@ -428,6 +429,186 @@ TEST(BuildOccurrencesTest, FullSizeDatabaseOfZeroRecords) {
   EXPECT_EQ((std::vector<MonthDay>{{9, 13}, {12, 13}, {2, 29}}), Dates(t));
   ASSERT_EQ(1u, t.pool.size());
   EXPECT_EQ("last", t.pool[0].name);
+}
+
+}  // namespace
+}  // namespace dayvex
+
+namespace dayvex {
+namespace {
+
+// Rule kinds 5 and up: month, day, param1, param2, reserved.
+HolidayRecord Kind(int16_t rule, int16_t month, int16_t day, int16_t param1,
+                   int16_t param2 = 0, int16_t reserved = 0) {
+  HolidayRecord r = Rec(rule, month, day, param1, param2);
+  r.reserved = reserved;
+  return r;
+}
+
+TEST(CalendarRulesTest, HolidaysOfTheNewKindsIn2027) {
+  struct Case {
+    HolidayRecord record;
+    std::vector<MonthDay> dates;
+    const char* why;
+  } cases[] = {
+      {Kind(kEasterDate, 0, 0, 1), {{3, 29}}, "Easter Monday"},
+      {Kind(kEasterDate, 0, 0, 50), {{5, 17}}, "Whit Monday"},
+      {Kind(kEasterDate, 0, 0, 60), {{5, 27}}, "Corpus Christi"},
+      {Kind(kOrthodoxEasterDate, 0, 0, 0), {{5, 2}}, "Orthodox Easter"},
+      {Kind(kOrthodoxEasterDate, 0, 0, -2), {{4, 30}}, "Orthodox Good Friday"},
+      {Kind(kWeekdayNearDate, 5, 25, kMonday, kBefore),
+       {{5, 24}},
+       "Victoria Day: the Monday before 25 May"},
+      {Kind(kWeekdayNearDate, 6, 20, kSaturday, kOnOrAfter),
+       {{6, 26}},
+       "Midsummer Day: the Saturday from 20 to 26 June"},
+      {Kind(kWeekdayNearDate, 6, 20, kFriday, kOnOrAfter, -1),
+       {{6, 24}},
+       "a day before the Friday on or after 20 June"},
+      {Kind(kWeekdayNearDate, 10, 31, kSunday, kOnOrBefore),
+       {{10, 31}},
+       "on or before: the date itself when it is that weekday"},
+      {Kind(kWeekdayNearDate, 10, 31, kSunday, kAfter),
+       {{11, 7}},
+       "after: never the date itself"},
+      {Kind(kJulianDate, 12, 25, 0),
+       {{1, 7}},
+       "Orthodox Christmas: 25 December 2026 of the Julian calendar"},
+      {Kind(kJulianDate, 1, 14, 0), {{1, 27}}, "Julian 14 January"},
+      {Kind(kHebrewDate, 12, 14, 0), {{3, 23}}, "Purim: 14 Adar II of 5787"},
+      {Kind(kHebrewDate, 13, 14, 0), {{2, 21}}, "Purim Katan: 14 Adar I"},
+      {Kind(kHebrewDate, 7, 15, 0), {{10, 16}}, "Sukkot 5788"},
+      {Kind(kHebrewDate, 1, 15, 0), {{4, 22}}, "Passover 5787"},
+      {Kind(kIslamicDate, 10, 1, 0), {{3, 9}}, "Eid al-Fitr 1448"},
+      {Kind(kIslamicDate, 12, 10, 0), {{5, 16}}, "Eid al-Adha 1448"},
+      {Kind(kIslamicDate, 1, 1, 0), {{6, 6}}, "Islamic New Year 1449"},
+      {Kind(kChineseDate, 1, 1, 0), {{2, 6}}, "Lunar New Year 4664"},
+      {Kind(kChineseDate, 1, 1, -1), {{2, 5}}, "Lunar New Year's Eve"},
+      {Kind(kChineseDate, 8, 15, 0), {{9, 15}}, "Mid-Autumn Festival"},
+      {Kind(kChineseDate, 5, 5, 0), {{6, 9}}, "Dragon Boat Festival"},
+      {Kind(kChineseDate, 2, 1, 0, 1), {}, "4664 has no leap 2nd month"},
+      {Kind(kSeasonDate, 3, 0, 0, 540), {{3, 21}}, "Vernal Equinox Day"},
+      {Kind(kSeasonDate, 9, 0, 0, 540), {{9, 23}}, "Autumnal Equinox Day"},
+      {Kind(kSeasonDate, 6, 0, 1, 120),
+       {{6, 22}},
+       "the day after the June solstice in UTC+2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const YearTables t = BuildOccurrences(Database({c.record}), 2027);
+    EXPECT_EQ(Dates(t), c.dates);
+    EXPECT_FALSE(t.calendar_missing);
+  }
+}
+
+TEST(CalendarRulesTest, DatesThatFallTwiceOrCrossTheYear) {
+  struct Case {
+    HolidayRecord record;
+    int year;
+    std::vector<MonthDay> dates;
+    const char* why;
+  } cases[] = {
+      {Kind(kIslamicDate, 10, 1, 0),
+       2000,
+       {{1, 8}, {12, 27}},
+       "Eid al-Fitr of 1420 and of 1421"},
+      {Kind(kHebrewDate, 10, 10, 0),
+       2023,
+       {{1, 3}, {12, 22}},
+       "10 Tevet of 5783 and of 5784"},
+      {Kind(kChineseDate, 2, 1, 0, 1), 2023, {{3, 22}}, "a leap 2nd month"},
+      {Kind(kEasterDate, 0, 0, 300),
+       2027,
+       {{1, 30}},
+       "Easter 2026 + 300 days lands in 2027; Easter 2027 + 300 in 2028"},
+      {Kind(kEasterDate, 0, 0, -120),
+       2027,
+       {{12, 18}},
+       "Easter 2028 - 120 days"},
+      {Kind(kWeekdayNearDate, 12, 30, kMonday, kAfter),
+       2027,
+       {{1, 4}},
+       "the Monday after 30 December 2026"},
+      {Kind(kHebrewDate, 8, 30, 0),
+       2027,
+       {{11, 30}},
+       "30 Heshvan 5788, whose Heshvan has 30 days"},
+      {Kind(kHebrewDate, 8, 30, 0),
+       2028,
+       {{11, 19}},
+       "30 Heshvan 5789, whose Heshvan has 29 days: 1 Kislev"},
+      {Kind(kJulianDate, 2, 29, 0),
+       2027,
+       {{3, 14}},
+       "29 February of a common Julian year: 1 March (Julian)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(Dates(BuildOccurrences(Database({c.record}), c.year)), c.dates);
+  }
+}
+
+// The bound a database's capacity is judged by: no record of these kinds
+// has more than two dates in any year, whatever its days added.
+TEST(CalendarRulesTest, NeverMoreThanTwoDatesAYear) {
+  const HolidayRecord records[] = {
+      Kind(kEasterDate, 0, 0, 0),         Kind(kOrthodoxEasterDate, 0, 0, 0),
+      Kind(kWeekdayNearDate, 1, 1, 1, 3), Kind(kJulianDate, 1, 1, 0),
+      Kind(kHebrewDate, 7, 1, 0),         Kind(kIslamicDate, 1, 1, 0),
+      Kind(kChineseDate, 1, 1, 0),        Kind(kSeasonDate, 3, 0, 0, 0),
+  };
+  LunarCalendars lunar;
+  for (HolidayRecord r : records) {
+    for (int16_t added : {0, 100, 250, -200, 400}) {
+      if (r.ruleType == kWeekdayNearDate) {
+        r.reserved = added;
+      } else {
+        r.param1 = added;
+      }
+      for (int year = 1990; year <= 2060; ++year) {
+        ASSERT_LE(CalendarRuleDates(r, year, lunar).dates.size(),
+                  static_cast<std::size_t>(kMaxCalendarRuleDates))
+            << r.ruleType << " " << added << " " << year;
+      }
+    }
+  }
+}
+
+TEST(CalendarRulesTest, FaultyRecordsGetNoDateAndKeepTheirPlace) {
+  const HolidayRecord faulty[] = {
+      Kind(kEasterDate, 4, 0, 1),           // month not 0
+      Kind(kEasterDate, 0, 0, 1, 0, 3),     // reserved not 0
+      Kind(kWeekdayNearDate, 2, 30, 1, 1),  // 30 February
+      Kind(kWeekdayNearDate, 5, 25, 8, 1),  // weekday 8
+      Kind(kWeekdayNearDate, 5, 25, 4, 5),  // relation 5
+      Kind(kJulianDate, 13, 1, 0),          // month 13
+      Kind(kHebrewDate, 14, 1, 0),          // month 14
+      Kind(kIslamicDate, 9, 31, 0),         // day 31
+      Kind(kChineseDate, 1, 1, 0, 2),       // leap flag 2
+      Kind(kSeasonDate, 4, 0, 0, 540),      // no equinox in April
+      Kind(kSeasonDate, 3, 0, 0, 900),      // UTC+15
+  };
+  for (const HolidayRecord& r : faulty) {
+    EXPECT_TRUE(CalendarRuleFault(r));
+    EXPECT_TRUE(Dates(BuildOccurrences(Database({r}), 2027)).empty());
+  }
+  EXPECT_EQ(*CalendarRuleFault(Kind(kIslamicDate, 9, 31, 0)),
+            "day is 31; it must be 1 to 30");
+  EXPECT_FALSE(CalendarRuleFault(Kind(kWeekdayNearDate, 2, 29, 1, 1, -3)));
+
+  // In record order among the old kinds; record 74 keeps its new kind, and
+  // an installation run's one-day table sees the new kinds too.
+  std::vector<HolidayRecord> db =
+      Database({Named("A", Rec(kFixedDate, 3, 1)),
+                Named("B", Kind(kEasterDate, 0, 0, 1)),
+                Named("C", Rec(kFixedDate, 1, 1))});
+  PlaceAt(db, kFridayThe13thRecord, Named("D", Kind(kEasterDate, 0, 0, 0)));
+  const YearTables all = BuildOccurrences(db, 2027);
+  EXPECT_EQ(Dates(all),
+            (std::vector<MonthDay>{{3, 1}, {3, 29}, {1, 1}, {3, 28}}));
+  const YearTables today = BuildOccurrences(db, 2027, MonthDay{3, 29});
+  ASSERT_EQ(today.occurrences.size(), 1u);
+  EXPECT_EQ(today.occurrences[0].name, "B");
 }
 
 }  // namespace

@@ -18,9 +18,10 @@
 namespace dayvex {
 namespace {
 
-constexpr std::size_t kCellWidth = 3;  // two digits and the mark
-constexpr std::size_t kMonthWidth = 7 * kCellWidth;
-constexpr std::size_t kMonthGap = 2;
+// A day is two digits and its mark, with a blank before the next day.
+constexpr std::size_t kCellWidth = 4;
+constexpr std::size_t kMonthWidth = 7 * kCellWidth - 1;
+constexpr std::size_t kMonthGap = 3;
 constexpr std::string_view kMarks =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr char kMoreScreens = '+';
@@ -341,115 +342,163 @@ std::string DefaultDaysText(const CalendarPlan& plan) {
   }
 }
 
-std::vector<StyledLine> FormatCalendar(const CalendarPlan& plan,
-                                       const CalendarOptions& options) {
-  std::vector<StyledLine> out;
-  const std::size_t target = options.target;
-  const std::size_t targets = plan.targets.size();
-  MarkTable marks;
-  bool used_no_screen = false, used_random = false, used_unknown = false,
-       used_stop = false;
+std::vector<const CalendarDay*> SharedDays(const CalendarPlan& plan) {
+  std::vector<const CalendarDay*> shared;
+  for (const CalendarDay& day : plan.days) {
+    if (day.holidays.size() > 1) shared.push_back(&day);
+  }
+  return shared;
+}
 
+std::size_t MonthsPerRow(std::size_t width) {
+  for (std::size_t months = 3; months > 1; --months) {
+    if (months * kMonthWidth + (months - 1) * kMonthGap <= width) return months;
+  }
+  return 1;
+}
+
+namespace {
+
+// The marks the grid used that are not screens, for the legend.
+struct UsedMarks {
+  bool no_screen = false;
+  bool random = false;
+  bool unknown = false;
+  bool stop = false;
+};
+
+// The week rows of a month: the day in each column, 0 for none.
+std::vector<std::array<int, 7>> WeekRows(int year, int month,
+                                         bool monday_first) {
+  int column =
+      (WeekdayFromSunday(year, month, 1) + 7 - (monday_first ? 1 : 0)) % 7;
+  std::vector<std::array<int, 7>> rows(1);
+  for (int d = 1; d <= RealDaysInMonth(year, month); ++d) {
+    if (column == 7) {
+      rows.push_back({});
+      column = 0;
+    }
+    rows.back()[static_cast<std::size_t>(column++)] = d;
+  }
+  return rows;
+}
+
+// A day's cell ("10D"), coloured by what the day holds.
+StyledText DayCell(const CalendarDay& day, std::size_t target,
+                   std::size_t targets, MarkTable& marks, UsedMarks& used) {
+  const char mark = DayMark(day, target, marks);
+  used.no_screen |= mark == kNoScreen;
+  used.random |= mark == kRandomMark;
+  used.unknown |= mark == kUnknownMark;
+  used.stop |= mark == kStopMark;
+  char cell[8];
+  std::snprintf(cell, sizeof cell, "%2d%c", day.day, mark);
+  StyledText piece{cell};
+  if (day.kind == DayKind::kStop) {
+    piece.colored = true;
+    piece.color = kStopColor;
+  } else if (IsCollision(day, targets)) {
+    piece.colored = true;
+    piece.color = kCollisionColor;
+  } else if (day.holidays.size() > 1) {
+    piece.colored = true;
+    piece.color = kSharedColor;
+  } else if (day.kind == DayKind::kHoliday) {
+    piece.colored = true;
+    piece.color = kHolidayColor;
+  }
+  return piece;
+}
+
+// One row of months side by side: titles, weekday heads and the weeks.
+void AddMonthRow(const CalendarPlan& plan, const CalendarOptions& options,
+                 int first_month, int months,
+                 const std::array<std::size_t, 13>& month_start,
+                 MarkTable& marks, UsedMarks& used,
+                 std::vector<StyledLine>& out) {
+  static constexpr std::array<const char*, 7> kDayNames = {
+      "Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"};
+  std::string header;
+  for (std::size_t i = 0; i < 7; ++i) {
+    header += RightPad(kDayNames[(i + (options.monday_first ? 1 : 0)) % 7],
+                       i < 6 ? kCellWidth : 0);
+  }
+  const auto column_width = [&](int k) {
+    return kMonthWidth + (k + 1 < months ? kMonthGap : 0);
+  };
+  std::string titles, headers;
+  std::array<std::vector<std::array<int, 7>>, 3> weeks;
+  std::size_t rows = 0;
+  for (int k = 0; k < months; ++k) {
+    const int month = first_month + k;
+    titles +=
+        RightPad(Centered(MonthText(month), kMonthWidth), column_width(k));
+    headers += RightPad(header, column_width(k));
+    weeks[static_cast<std::size_t>(k)] =
+        WeekRows(plan.year, month, options.monday_first);
+    rows = std::max(rows, weeks[static_cast<std::size_t>(k)].size());
+  }
+  out.push_back(Plain(titles));
+  out.push_back(Plain(headers));
+  for (std::size_t row = 0; row < rows; ++row) {
+    StyledLine line;
+    std::string pending;
+    for (int k = 0; k < months; ++k) {
+      const auto& month_weeks = weeks[static_cast<std::size_t>(k)];
+      const std::size_t month = static_cast<std::size_t>(first_month + k);
+      for (std::size_t column = 0; column < 7; ++column) {
+        if (column > 0) pending += ' ';
+        const int d = row < month_weeks.size() ? month_weeks[row][column] : 0;
+        if (d == 0) {
+          pending += "   ";
+          continue;
+        }
+        const CalendarDay& day =
+            plan.days[month_start[month] + static_cast<std::size_t>(d - 1)];
+        StyledText piece =
+            DayCell(day, options.target, plan.targets.size(), marks, used);
+        if (piece.colored) {
+          if (!pending.empty()) line.push_back({pending});
+          pending.clear();
+          line.push_back(piece);
+        } else {
+          pending += piece.text;
+        }
+      }
+      if (k + 1 < months) pending += std::string(kMonthGap, ' ');
+    }
+    if (!pending.empty()) line.push_back({pending});
+    TrimLine(line);
+    out.push_back(line);
+  }
+  out.push_back({});
+}
+
+// The year's title and its months, as many a row as the width takes.
+void AddGrid(const CalendarPlan& plan, const CalendarOptions& options,
+             MarkTable& marks, UsedMarks& used, std::vector<StyledLine>& out) {
   // Index of each month's first day in plan.days.
   std::array<std::size_t, 13> month_start{};
   for (std::size_t i = 0, m = 0; i < plan.days.size(); ++i) {
     if (plan.days[i].day == 1) month_start[++m] = i;
   }
-
-  const std::size_t width = 3 * kMonthWidth + 2 * kMonthGap;
+  const auto months = static_cast<int>(MonthsPerRow(options.width));
+  const std::size_t width = static_cast<std::size_t>(months) * kMonthWidth +
+                            static_cast<std::size_t>(months - 1) * kMonthGap;
   out.push_back(Plain(Centered(std::to_string(plan.year), width)));
   out.push_back({});
-  static constexpr std::array<const char*, 7> kDayNames = {
-      "Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"};
-  std::string header;
-  for (int i = 0; i < 7; ++i) {
-    header += RightPad(kDayNames[(i + (options.monday_first ? 1 : 0)) % 7],
-                       kCellWidth);
+  for (int first = 1; first <= 12; first += months) {
+    AddMonthRow(plan, options, first, std::min(months, 13 - first), month_start,
+                marks, used, out);
   }
-  for (int quarter = 0; quarter < 4; ++quarter) {
-    std::string titles, headers;
-    for (int k = 0; k < 3; ++k) {
-      const int month = quarter * 3 + k + 1;
-      titles += RightPad(Centered(MonthText(month), kMonthWidth - 1),
-                         kMonthWidth + (k < 2 ? kMonthGap : 0));
-      headers += RightPad(header, kMonthWidth + (k < 2 ? kMonthGap : 0));
-    }
-    out.push_back(Plain(titles));
-    out.push_back(Plain(headers));
-    // Week rows of each month: the column of each day.
-    std::array<std::vector<std::array<int, 7>>, 3> weeks;
-    std::size_t rows = 0;
-    for (int k = 0; k < 3; ++k) {
-      const int month = quarter * 3 + k + 1;
-      int column = (WeekdayFromSunday(plan.year, month, 1) + 7 -
-                    (options.monday_first ? 1 : 0)) %
-                   7;
-      std::vector<std::array<int, 7>>& rows_of_month = weeks[k];
-      rows_of_month.push_back({});
-      for (int d = 1; d <= RealDaysInMonth(plan.year, month); ++d) {
-        if (column == 7) {
-          rows_of_month.push_back({});
-          column = 0;
-        }
-        rows_of_month.back()[static_cast<std::size_t>(column++)] = d;
-      }
-      rows = std::max(rows, rows_of_month.size());
-    }
-    for (std::size_t row = 0; row < rows; ++row) {
-      StyledLine line;
-      std::string pending;
-      for (int k = 0; k < 3; ++k) {
-        const int month = quarter * 3 + k + 1;
-        for (int column = 0; column < 7; ++column) {
-          int d = row < weeks[k].size()
-                      ? weeks[k][row][static_cast<std::size_t>(column)]
-                      : 0;
-          if (d == 0) {
-            pending += "   ";
-            continue;
-          }
-          const CalendarDay& day =
-              plan.days[month_start[static_cast<std::size_t>(month)] +
-                        static_cast<std::size_t>(d - 1)];
-          const char mark = DayMark(day, target, marks);
-          used_no_screen |= mark == kNoScreen;
-          used_random |= mark == kRandomMark;
-          used_unknown |= mark == kUnknownMark;
-          used_stop |= mark == kStopMark;
-          char cell[8];
-          std::snprintf(cell, sizeof cell, "%2d%c", d, mark);
-          StyledText piece{cell};
-          if (day.kind == DayKind::kStop) {
-            piece.colored = true;
-            piece.color = kStopColor;
-          } else if (IsCollision(day, targets)) {
-            piece.colored = true;
-            piece.color = kCollisionColor;
-          } else if (day.holidays.size() > 1) {
-            piece.colored = true;
-            piece.color = kSharedColor;
-          } else if (day.kind == DayKind::kHoliday) {
-            piece.colored = true;
-            piece.color = kHolidayColor;
-          }
-          if (piece.colored) {
-            if (!pending.empty()) line.push_back({pending});
-            pending.clear();
-            line.push_back(piece);
-          } else {
-            pending += piece.text;
-          }
-        }
-        if (k < 2) pending += std::string(kMonthGap, ' ');
-      }
-      if (!pending.empty()) line.push_back({pending});
-      TrimLine(line);
-      out.push_back(line);
-    }
-    out.push_back({});
-  }
+}
 
-  // The legend.
+// What the marks stand for, and what days without a holiday show.
+void AddLegend(const CalendarPlan& plan, const CalendarOptions& options,
+               const MarkTable& marks, const UsedMarks& used,
+               std::vector<StyledLine>& out) {
+  const std::size_t target = options.target;
+  const std::size_t targets = plan.targets.size();
   std::string who = target < targets ? " (" + plan.targets[target] + ")" : "";
   out.push_back(Plain("Target " + std::to_string(target + 1) + who + " of " +
                       std::to_string(targets) + "; weeks start on " +
@@ -469,52 +518,59 @@ std::vector<StyledLine> FormatCalendar(const CalendarPlan& plan,
     out.push_back(Plain("  +  one of the screens after the first " +
                         std::to_string(kMarks.size())));
   }
-  if (used_no_screen) {
+  if (used.no_screen) {
     out.push_back(Plain("  -  no display file for this target"));
   }
-  if (used_random) {
-    out.push_back(Plain("  ?  random from the pool"));
-  }
-  if (used_unknown) {
+  if (used.random) out.push_back(Plain("  ?  random from the pool"));
+  if (used.unknown) {
     out.push_back(
         Plain("  .  the rotation's position on this day is not known"));
   }
-  if (used_stop) {
-    out.push_back(Plain("  !  dayvex would stop with an error"));
-  }
-
+  if (used.stop) out.push_back(Plain("  !  dayvex would stop with an error"));
   for (StyledLine& line : Wrapped(DefaultDaysText(plan), 0, 2)) {
     out.push_back(std::move(line));
   }
+}
 
-  std::vector<const CalendarDay*> shared;
-  for (const CalendarDay& day : plan.days) {
-    if (day.holidays.size() > 1) shared.push_back(&day);
-  }
-  if (!shared.empty()) {
-    out.push_back({});
-    out.push_back(Plain("Collisions: " + std::to_string(shared.size()) +
-                        " day(s) with more than one holiday, for " +
-                        std::to_string(targets) + " target(s)"));
-    for (const CalendarDay* day : shared) {
-      std::string line = IsoDate(plan.year, day->month, day->day) + " ";
-      for (std::size_t i = 0; i < day->installed.size(); ++i) {
-        line += std::string(i ? ", " : " ") + plan.targets[i] + ": " +
-                Describe(day->installed[i]);
-      }
-      if (day->holidays.size() > day->installed.size()) {
-        line += "; not installed:";
-        for (std::size_t i = day->installed.size(); i < day->holidays.size();
-             ++i) {
-          line += std::string(i > day->installed.size() ? ", " : " ") +
-                  Describe(day->holidays[i]);
-        }
-      }
-      for (StyledLine& wrapped : Wrapped(line, 2, 14)) {
-        out.push_back(std::move(wrapped));
+// Every day with more than one holiday: what each target gets and what is
+// left out.
+void AddCollisions(const CalendarPlan& plan, std::vector<StyledLine>& out) {
+  const std::vector<const CalendarDay*> shared = SharedDays(plan);
+  if (shared.empty()) return;
+  out.push_back({});
+  out.push_back(Plain("Collisions: " + std::to_string(shared.size()) +
+                      " day(s) with more than one holiday, for " +
+                      std::to_string(plan.targets.size()) + " target(s)"));
+  for (const CalendarDay* day : shared) {
+    std::string line = IsoDate(plan.year, day->month, day->day) + " ";
+    for (std::size_t i = 0; i < day->installed.size(); ++i) {
+      line += std::string(i ? ", " : " ") + plan.targets[i] + ": " +
+              Describe(day->installed[i]);
+    }
+    if (day->holidays.size() > day->installed.size()) {
+      line += "; not installed:";
+      for (std::size_t i = day->installed.size(); i < day->holidays.size();
+           ++i) {
+        line += std::string(i > day->installed.size() ? ", " : " ") +
+                Describe(day->holidays[i]);
       }
     }
+    for (StyledLine& wrapped : Wrapped(line, 2, 14)) {
+      out.push_back(std::move(wrapped));
+    }
   }
+}
+
+}  // namespace
+
+std::vector<StyledLine> FormatCalendar(const CalendarPlan& plan,
+                                       const CalendarOptions& options) {
+  std::vector<StyledLine> out;
+  MarkTable marks;
+  UsedMarks used;
+  AddGrid(plan, options, marks, used, out);
+  AddLegend(plan, options, marks, used, out);
+  AddCollisions(plan, out);
   return out;
 }
 

@@ -1,6 +1,6 @@
 // `dayvex-db calendar`: what the board shows on every day of a year, worked
 // out by the installation's own occurrence and selection code, and drawn as
-// a year grid of three months a row.
+// a year grid of as many months a row as the terminal takes.
 #ifndef DAYVEX_DBTOOL_CALENDAR_H_
 #define DAYVEX_DBTOOL_CALENDAR_H_
 
@@ -95,13 +95,23 @@ using StyledLine = std::vector<StyledText>;
 struct CalendarOptions {
   std::size_t target = 0;  // 0-based: the target whose screens are drawn
   bool monday_first = false;
+  std::size_t width = 80;  // the terminal grid's columns
 };
 
-/// The year grid (three months a row, a day as its number and the mark of
-/// the screen that `options.target` gets), the legend of the marks and the
-/// list of collisions. Holiday days are coloured, collisions more so.
+/// The months a row of the terminal grid holds in `width` columns: three
+/// from 87 columns, two from 57 (so two at 80), else one.
+std::size_t MonthsPerRow(std::size_t width);
+
+/// The year grid (as many months a row as `options.width` takes, a day as
+/// its number and the mark of the screen that `options.target` gets, a
+/// blank between days), the legend of the marks and the list of
+/// collisions. Holiday days are coloured, collisions more so.
 std::vector<StyledLine> FormatCalendar(const CalendarPlan& plan,
                                        const CalendarOptions& options);
+
+/// The days with more than one holiday, in date order: the collisions
+/// list of the grid and the page.
+std::vector<const CalendarDay*> SharedDays(const CalendarPlan& plan);
 
 /// What days without a holiday show, in one sentence.
 std::string DefaultDaysText(const CalendarPlan& plan);

@@ -1,6 +1,14 @@
 // Drawing a board's screens as installed.
 #include "dbtool/calendar_screens.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
+
 #include "base/error.h"
 #include "config/profile.h"
 #include "formats/art_render.h"
@@ -97,21 +105,110 @@ ScreenPictures::ScreenPictures(FileSystem&, BoardFiles& board,
       board_files_(BoardFileSettings(board)),
       reader_(settings_, board_files_) {}
 
+namespace {
+
+std::string PictureKey(const ScreenEntry& entry) {
+  return ToUpperAscii(StripTrailingBlanks(entry.screenFile));
+}
+
+// Runs work(0) .. work(count - 1) on `jobs` threads, each index once; each
+// thread takes the next index when it is done with one. `done` is called
+// under a lock after each. The first exception a call throws stops the
+// others from taking more and is thrown here.
+void RunOnThreads(std::size_t count, unsigned jobs,
+                  const std::function<void(std::size_t)>& work,
+                  const std::function<void()>& done) {
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::mutex lock;
+  std::exception_ptr error;
+  const auto worker = [&] {
+    for (std::size_t i = next++; i < count && !failed; i = next++) {
+      try {
+        work(i);
+      } catch (...) {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (!error) error = std::current_exception();
+        failed = true;
+        return;
+      }
+      const std::lock_guard<std::mutex> guard(lock);
+      if (done) done();
+    }
+  };
+  const auto threads = static_cast<std::size_t>(std::max(1u, jobs));
+  std::vector<std::thread> pool;
+  try {
+    for (std::size_t t = 1; t < std::min(threads, count); ++t) {
+      pool.emplace_back(worker);
+    }
+  } catch (const std::system_error&) {
+    // No more threads to be had: the ones started (and this one) do it.
+  }
+  worker();
+  for (std::thread& thread : pool) thread.join();
+  if (error) std::rethrow_exception(error);
+}
+
+}  // namespace
+
+void ScreenPictures::DrawAll(std::span<const ScreenEntry> screens,
+                             const DrawOptions& options) {
+  std::vector<std::string> keys;
+  std::vector<const ScreenEntry*> entries;
+  std::set<std::string> seen;
+  for (const ScreenEntry& entry : screens) {
+    std::string key = PictureKey(entry);
+    if (drawn_.count(key) || !seen.insert(key).second) continue;
+    keys.push_back(std::move(key));
+    entries.push_back(&entry);
+  }
+  // Reading goes through the board's one reader (and its archive), one
+  // screen at a time; the drawing is what takes the time. A thread holds
+  // one screen's bytes at a time, so however many screens and however
+  // large, no more than a screen a thread is in memory before it is drawn.
+  std::mutex reading;
+  std::vector<ScreenPicture> pictures(entries.size());
+  std::size_t done = 0;
+  RunOnThreads(
+      entries.size(), options.jobs,
+      [&](std::size_t i) {
+        Loaded loaded;
+        {
+          const std::lock_guard<std::mutex> guard(reading);
+          loaded = Load(*entries[i]);
+        }
+        Draw(loaded);
+        pictures[i] = std::move(loaded.picture);
+      },
+      [&] {
+        if (options.progress) options.progress(++done, entries.size());
+      });
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    drawn_.emplace(std::move(keys[i]), std::move(pictures[i]));
+  }
+}
+
 const ScreenPicture& ScreenPictures::Picture(const ScreenEntry& entry) {
-  std::string key = ToUpperAscii(StripTrailingBlanks(entry.screenFile));
+  std::string key = PictureKey(entry);
   auto it = drawn_.find(key);
-  if (it == drawn_.end()) it = drawn_.emplace(key, Draw(entry)).first;
+  if (it == drawn_.end()) {
+    Loaded loaded = Load(entry);
+    Draw(loaded);
+    it = drawn_.emplace(key, std::move(loaded.picture)).first;
+  }
   return it->second;
 }
 
-ScreenPicture ScreenPictures::Draw(const ScreenEntry& entry) {
-  ScreenPicture picture;
+ScreenPictures::Loaded ScreenPictures::Load(const ScreenEntry& entry) {
+  Loaded loaded;
+  ScreenPicture& picture = loaded.picture;
   const std::string bare(StripTrailingBlanks(entry.screenFile));
   if (!IsSafeScreenFile(entry.screenFile)) {
     picture.why =
         "the screen file name is blank or leaves the source directory: "
         "dayvex treats it as missing (error 253)";
-    return picture;
+    return loaded;
   }
   std::vector<uint8_t> source;
   try {
@@ -133,21 +230,31 @@ ScreenPicture ScreenPictures::Draw(const ScreenEntry& entry) {
               : "not in the source directory" +
                     (verdict.why.empty() ? "" : " (" + verdict.why + ")") +
                     ": dayvex stops with error 253";
-      return picture;
+      return loaded;
     }
   } catch (const Error& e) {
     picture.why = e.detail().empty() ? "cannot be read (error " +
                                            std::to_string(e.number()) + ")"
                                      : e.detail();
-    return picture;
+    return loaded;
   }
   std::optional<std::vector<uint8_t>> installed =
       InstalledScreenBytes(settings_, entry.screenFile, source, &picture.why);
-  if (!installed) return picture;
-  picture.png = RenderArtPng(
-      ShownScreenBytes(*installed, source, settings_.profile.package),
-      &picture.why);
-  return picture;
+  if (installed)
+    loaded.shown =
+        ShownScreenBytes(*installed, source, settings_.profile.package);
+  return loaded;
+}
+
+void ScreenPictures::Draw(Loaded& loaded) {
+  if (!loaded.shown) return;
+  ScreenPicture& picture = loaded.picture;
+  picture.png = RenderArtPng(*loaded.shown, &picture.why);
+  loaded.shown.reset();
+  if (picture.png.empty()) return;
+  std::string why;
+  picture.thumbnail =
+      ThumbnailPng(picture.png, kThumbnailWidth, kThumbnailHeight, &why);
 }
 
 }  // namespace dayvex

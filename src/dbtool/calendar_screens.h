@@ -5,6 +5,7 @@
 #define DAYVEX_DBTOOL_CALENDAR_SCREENS_H_
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -37,10 +38,24 @@ std::vector<uint8_t> ShownScreenBytes(
     std::span<const uint8_t> installed, std::span<const uint8_t> source,
     BoardPackage package = BoardPackage::kPcboard);
 
+/// The thumbnail of a screen: a pixel per column, two per row, at most the
+/// first 25 rows (an 80x25 screen whole, a taller one cut at the bottom).
+inline constexpr unsigned kThumbnailWidth = 80;
+inline constexpr unsigned kThumbnailHeight = 50;
+
 struct ScreenPicture {
-  std::vector<uint8_t> png;  // empty when the screen cannot be drawn
-  std::string why;           // then: the reason, for a placeholder
-  std::string source;        // where the screen comes from, for the page
+  std::vector<uint8_t> png;        // empty when the screen cannot be drawn
+  std::vector<uint8_t> thumbnail;  // the top of `png`, kThumbnailWidth wide
+  std::string why;                 // no picture: the reason, for a placeholder
+  std::string source;              // where the screen comes from, for the page
+};
+
+/// How ScreenPictures::DrawAll works: on `jobs` threads (at least one), and
+/// calling `progress`, when given, after each screen with the number drawn
+/// so far and the number to draw (on one thread at a time).
+struct DrawOptions {
+  unsigned jobs = 1;
+  std::function<void(std::size_t done, std::size_t total)> progress;
 };
 
 /// Draws screens of one board, reading them through `files` without
@@ -50,12 +65,25 @@ class ScreenPictures {
   ScreenPictures(FileSystem& files, BoardFiles& board,
                  const Settings& settings);
 
-  /// The picture of `entry` as installed. Never throws except
-  /// std::bad_alloc: a screen that cannot be read gets a reason instead.
+  /// Draws every screen of `screens` not drawn yet on `options.jobs`
+  /// threads; the files are read one at a time. The pictures are the same
+  /// whatever the number of threads. Throws only std::bad_alloc.
+  void DrawAll(std::span<const ScreenEntry> screens,
+               const DrawOptions& options);
+
+  /// The picture of `entry` as installed, drawn now unless DrawAll drew
+  /// it. Never throws except std::bad_alloc: a screen that cannot be read
+  /// gets a reason instead.
   const ScreenPicture& Picture(const ScreenEntry& entry);
 
  private:
-  ScreenPicture Draw(const ScreenEntry& entry);
+  // A screen read and rewritten as the board shows it, to be drawn.
+  struct Loaded {
+    ScreenPicture picture;
+    std::optional<std::vector<uint8_t>> shown;  // nullopt: picture.why says
+  };
+  Loaded Load(const ScreenEntry& entry);
+  static void Draw(Loaded& loaded);
 
   Settings settings_;
   PosixFileSystem board_files_;  // relative names start in the board

@@ -186,5 +186,39 @@ TEST_F(ScreenPicturesTest, ScreensThatCannotBeShownSayWhy) {
   }
 }
 
+// DrawAll reads each screen file once (whatever the case of its name) and
+// draws on as many threads as it is given; the pictures, thumbnails and
+// reasons are those Picture makes alone, and the progress counts to the
+// total once per screen.
+TEST_F(ScreenPicturesTest, DrawAllGivesWhatPictureGivesOnAnyThreads) {
+  Settings settings = BoardSettings("PACKED.ZIP");
+  const std::vector<ScreenEntry> screens = {{"A", "GOOD.ANS", 0},
+                                            {"B", "INZIP.ASC", 0},
+                                            {"C", "good.ans", 0},
+                                            {"D", "MISSING.ANS", 0},
+                                            {"E", "CTRLZ.ANS", 0}};
+  ScreenPictures alone(files_, board_, settings);
+  for (unsigned jobs : {1u, 4u}) {
+    SCOPED_TRACE(jobs);
+    ScreenPictures pictures(files_, board_, settings);
+    std::vector<std::pair<std::size_t, std::size_t>> progress;
+    pictures.DrawAll(screens, {jobs, [&](std::size_t done, std::size_t total) {
+                                 progress.push_back({done, total});
+                               }});
+    EXPECT_EQ((std::vector<std::pair<std::size_t, std::size_t>>{
+                  {1, 4}, {2, 4}, {3, 4}, {4, 4}}),
+              progress);
+    for (const ScreenEntry& e : screens) {
+      const ScreenPicture& p = pictures.Picture(e);
+      const ScreenPicture& q = alone.Picture(e);
+      EXPECT_EQ(q.png, p.png);
+      EXPECT_EQ(q.thumbnail, p.thumbnail);
+      EXPECT_EQ(q.why, p.why);
+      EXPECT_EQ(q.source, p.source);
+      EXPECT_EQ(p.png.empty(), p.thumbnail.empty()) << e.screenFile;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dayvex

@@ -64,48 +64,64 @@ std::string Text(const CalendarPlan& plan, CalendarOptions options = {}) {
 TEST(CalendarTest, SmallBoardYearTextIsExact) {
   const CalendarPlan plan =
       PlanYear(SmallSettings("ONE", "2"), SmallTable(), 2027, {2027, 1, 1});
-  EXPECT_EQ(R"(                               2027
+  EXPECT_EQ(R"(                          2027
 
-      January                February                March
-Su Mo Tu We Th Fr Sa   Su Mo Tu We Th Fr Sa   Su Mo Tu We Th Fr Sa
-                1A 2B      1B 2A 3B 4A 5B 6A      1A 2B 3A 4B 5C 6A
- 3A 4B 5A 6B 7A 8B 9A   7B 8A 9B10D11A12B13A   7B 8A 9B10A11B12A13B
-10B11A12B13A14B15A16B  14B15A16B17A18B19A20B  14A15B16A17B18A19B20A
-17A18B19A20B21A22B23A  21A22B23A24B25A26B27A  21B22A23B24A25B26A27B
-24B25A26B27A28B29A30B  28B                    28A29B30A31B
+          January                      February
+Su  Mo  Tu  We  Th  Fr  Sa    Su  Mo  Tu  We  Th  Fr  Sa
+                     1A  2B        1B  2A  3B  4A  5B  6A
+ 3A  4B  5A  6B  7A  8B  9A    7B  8A  9B 10C 11A 12B 13A
+10B 11A 12B 13A 14B 15A 16B   14B 15A 16B 17A 18B 19A 20B
+17A 18B 19A 20B 21A 22B 23A   21A 22B 23A 24B 25A 26B 27A
+24B 25A 26B 27A 28B 29A 30B   28B
 31A
 
-       April                   May                    June
-Su Mo Tu We Th Fr Sa   Su Mo Tu We Th Fr Sa   Su Mo Tu We Th Fr Sa
-             1A 2B 3A                     1A         1B 2A 3B 4A 5B
- 4B 5A 6B 7A 8B 9A10B   2B 3A 4B 5A 6B 7A 8B   6A 7B 8A 9B10A11B12A
-11A12B13A14B15A16B17A   9A10B11A12B13A14B15A  13B14A15B16A17B18A19B
-18B19A20B21A22B23A24B  16B17A18B19A20B21A22B  20A21B22A23B24A25B26A
-25A26B27A28B29A30B     23A24B25A26B27A28B29A  27B28A29B30A
-                       30B31A
+           March                         April
+Su  Mo  Tu  We  Th  Fr  Sa    Su  Mo  Tu  We  Th  Fr  Sa
+     1A  2B  3A  4B  5D  6A                    1A  2B  3A
+ 7B  8A  9B 10A 11B 12A 13B    4B  5A  6B  7A  8B  9A 10B
+14A 15B 16A 17B 18A 19B 20A   11A 12B 13A 14B 15A 16B 17A
+21B 22A 23B 24A 25B 26A 27B   18B 19A 20B 21A 22B 23A 24B
+28A 29B 30A 31B               25A 26B 27A 28B 29A 30B
 
-        July                  August               September
-Su Mo Tu We Th Fr Sa   Su Mo Tu We Th Fr Sa   Su Mo Tu We Th Fr Sa
-             1B 2A 3B   1A 2B 3A 4B 5A 6B 7A            1B 2A 3B 4A
- 4A 5B 6A 7B 8A 9B10A   8B 9A10B11A12B13A14B   5B 6A 7B 8A 9B10A11B
-11B12A13B14A15B16A17B  15A16B17A18B19A20B21A  12A13B14A15B16A17B18A
-18A19B20A21B22A23B24A  22B23A24B25A26B27A28B  19B20A21B22A23B24A25B
-25B26A27B28A29B30A31B  29A30B31A              26A27B28A29B30A
+            May                          June
+Su  Mo  Tu  We  Th  Fr  Sa    Su  Mo  Tu  We  Th  Fr  Sa
+                         1A            1B  2A  3B  4A  5B
+ 2B  3A  4B  5A  6B  7A  8B    6A  7B  8A  9B 10A 11B 12A
+ 9A 10B 11A 12B 13A 14B 15A   13B 14A 15B 16A 17B 18A 19B
+16B 17A 18B 19A 20B 21A 22B   20A 21B 22A 23B 24A 25B 26A
+23A 24B 25A 26B 27A 28B 29A   27B 28A 29B 30A
+30B 31A
 
-      October                November               December
-Su Mo Tu We Th Fr Sa   Su Mo Tu We Th Fr Sa   Su Mo Tu We Th Fr Sa
-                1B 2A      1A 2B 3A 4B 5A 6B            1A 2B 3A 4B
- 3B 4A 5B 6A 7B 8A 9B   7A 8B 9A10B11A12B13A   5A 6B 7A 8B 9A10B11A
-10A11B12A13B14A15B16A  14B15A16B17A18B19A20B  12B13A14B15A16B17A18B
-17B18A19B20A21B22A23B  21A22B23A24B25A26B27A  19A20B21A22B23A24B25A
-24A25B26A27B28A29B30A  28B29A30B              26B27A28B29A30B31A
-31B
+           July                         August
+Su  Mo  Tu  We  Th  Fr  Sa    Su  Mo  Tu  We  Th  Fr  Sa
+                 1B  2A  3B    1A  2B  3A  4B  5A  6B  7A
+ 4A  5B  6A  7B  8A  9B 10A    8B  9A 10B 11A 12B 13A 14B
+11B 12A 13B 14A 15B 16A 17B   15A 16B 17A 18B 19A 20B 21A
+18A 19B 20A 21B 22A 23B 24A   22B 23A 24B 25A 26B 27A 28B
+25B 26A 27B 28A 29B 30A 31B   29A 30B 31A
+
+         September                      October
+Su  Mo  Tu  We  Th  Fr  Sa    Su  Mo  Tu  We  Th  Fr  Sa
+             1B  2A  3B  4A                        1B  2A
+ 5B  6A  7B  8A  9B 10A 11B    3B  4A  5B  6A  7B  8A  9B
+12A 13B 14A 15B 16A 17B 18A   10A 11B 12A 13B 14A 15B 16A
+19B 20A 21B 22A 23B 24A 25B   17B 18A 19B 20A 21B 22A 23B
+26A 27B 28A 29B 30A           24A 25B 26A 27B 28A 29B 30A
+                              31B
+
+         November                      December
+Su  Mo  Tu  We  Th  Fr  Sa    Su  Mo  Tu  We  Th  Fr  Sa
+     1A  2B  3A  4B  5A  6B                1A  2B  3A  4B
+ 7A  8B  9A 10B 11A 12B 13A    5A  6B  7A  8B  9A 10B 11A
+14B 15A 16B 17A 18B 19A 20B   12B 13A 14B 15A 16B 17A 18B
+21A 22B 23A 24B 25A 26B 27A   19A 20B 21A 22B 23A 24B 25A
+28B 29A 30B                   26B 27A 28B 29A 30B 31A
 
 Target 1 (ONE) of 1; weeks start on Sunday.
   A  D2.ASC       Default two
   B  D1.ANS       Default one
-  C  C1.ANS       Clash one
-  D  FEB.ANS      Pancake day
+  C  FEB.ANS      Pancake day
+  D  C1.ANS       Clash one
 Days without a holiday: SEQUENCE=2, the rotation's forecast: one run a day from
   2027-01-01, starting at LAST=0.
 
@@ -131,18 +147,21 @@ const GridCase kGridCases[] = {
      "2",
      "0",
      {2027, 1, 1},
-     {0, true},
-     {"Mo Tu We Th Fr Sa Su   Mo Tu We Th Fr Sa Su   Mo Tu We Th Fr Sa Su",
-      "             1A 2B 3A   1B 2A 3B 4A 5B 6A 7B   1A 2B 3A 4B 5C 6A 7B",
-      "25A26B27A28B29A30B31A                         29B30A31B",
+     {0, true, 87},
+     {"Mo  Tu  We  Th  Fr  Sa  Su    Mo  Tu  We  Th  Fr  Sa  Su    Mo  Tu  We  "
+      "Th  Fr  Sa  Su",
+      "                 1A  2B  3A    1B  2A  3B  4A  5B  6A  7B    1A  2B  3A "
+      " 4B  5C  6A  7B",
+      "25A 26B 27A 28B 29A 30B 31A                                 29B 30A 31B",
       "Target 1 (ONE) of 1; weeks start on Monday."}},
     {"SEQUENCE=0: every plain day gets record 1",
      "ONE",
      "0",
      "0",
      {2027, 1, 1},
-     {},
-     {"                1A 2A      1A 2A 3A 4A 5A 6A      1A 2A 3A 4A 5B 6A",
+     {0, false, 87},
+     {"                     1A  2A        1A  2A  3A  4A  5A  6A        1A  2A "
+      " 3A  4A  5B  6A",
       "  A  D1.ANS       Default one",
       "Days without a holiday: SEQUENCE=0 installs the database's first "
       "record."}},
@@ -151,8 +170,9 @@ const GridCase kGridCases[] = {
      "1",
      "0",
      {2027, 1, 1},
-     {},
-     {" 3? 4? 5? 6? 7? 8? 9?   7? 8? 9?10B11?12?13?   7? 8? 9?10?11?12?13?",
+     {0, false, 87},
+     {" 3?  4?  5?  6?  7?  8?  9?    7?  8?  9? 10B 11? 12? 13?    7?  8?  9? "
+      "10? 11? 12? 13?",
       "  ?  random from the pool",
       "Days without a holiday: SEQUENCE=1, random from the pool of 3 default "
       "screen(s):",
@@ -162,9 +182,11 @@ const GridCase kGridCases[] = {
      "7",
      "0",
      {2027, 1, 1},
-     {},
-     {"                1! 2!      1! 2! 3! 4! 5! 6!      1! 2! 3! 4! 5A 6!",
-      " 3! 4! 5! 6! 7! 8! 9!   7! 8! 9!10B11!12!13!   7! 8! 9!10!11!12!13!",
+     {0, false, 87},
+     {"                     1!  2!        1!  2!  3!  4!  5!  6!        1!  2! "
+      " 3!  4!  5A  6!",
+      " 3!  4!  5!  6!  7!  8!  9!    7!  8!  9! 10B 11! 12! 13!    7!  8!  9! "
+      "10! 11! 12! 13!",
       "  !  dayvex would stop with an error",
       "Days without a holiday: SEQUENCE=7 is not 0, 1 or 2: dayvex stops "
       "with error"}},
@@ -173,17 +195,20 @@ const GridCase kGridCases[] = {
      "2",
      "0",
      {2028, 6, 1},
-     {},
-     {" 3. 4. 5. 6. 7. 8. 9.   7. 8. 9.10B11.12.13.   7. 8. 9.10.11.12.13.",
+     {0, false, 87},
+     {" 3.  4.  5.  6.  7.  8.  9.    7.  8.  9. 10B 11. 12. 13.    7.  8.  9. "
+      "10. 11. 12. 13.",
       "  .  the rotation's position on this day is not known"}},
     {"the forecast starts today: earlier days unknown, LAST taken from then",
      "ONE",
      "2",
      "1",
      {2027, 3, 4},
-     {},
-     {"                1. 2.      1. 2. 3. 4. 5. 6.      1. 2. 3. 4A 5B 6C",
-      " 3. 4. 5. 6. 7. 8. 9.   7. 8. 9.10D11.12.13.   7A 8C 9A10C11A12C13A",
+     {0, false, 87},
+     {"                     1.  2.        1.  2.  3.  4.  5.  6.        1.  2. "
+      " 3.  4A  5B  6C",
+      " 3.  4.  5.  6.  7.  8.  9.    7.  8.  9. 10D 11. 12. 13.    7A  8C  9A "
+      "10C 11A 12C 13A",
       "  A  D2.ASC       Default two", "  C  D1.ANS       Default one",
       "  2027-03-04, starting at LAST=1."}},
     {"the forecast carries over the new year: 31 December 2026 takes D2",
@@ -191,16 +216,18 @@ const GridCase kGridCases[] = {
      "2",
      "0",
      {2026, 12, 31},
-     {},
-     {"                1A 2B      1B 2A 3B 4A 5B 6A      1A 2B 3A 4B 5C 6A",
+     {0, false, 87},
+     {"                     1A  2B        1B  2A  3B  4A  5B  6A        1A  2B "
+      " 3A  4B  5C  6A",
       "  A  D1.ANS       Default one", "  2026-12-31, starting at LAST=0."}},
     {"target 2 gets each run's second pick and the second holiday",
      "ONE,TWO",
      "2",
      "0",
      {2027, 1, 1},
-     {1, false},
-     {"                1A 2A      1A 2A 3A 4A 5A 6A      1A 2A 3A 4A 5B 6A",
+     {1, false, 87},
+     {"                     1A  2A        1A  2A  3A  4A  5A  6A        1A  2A "
+      " 3A  4A  5B  6A",
       "  A  D1.ANS       Default one", "  B  C2.ANS       Clash two",
       "  2027-03-05  ONE: Clash one (C1.ANS), TWO: Clash two (C2.ANS)"}},
 };
@@ -229,9 +256,39 @@ TEST(CalendarTest, HolidaysAreColoured) {
       if (piece.colored) colored[piece.text] = piece.color;
     }
   }
-  EXPECT_EQ((std::map<std::string, Color>{{"10D", Color::kYellow},
-                                          {" 5C", Color::kLightRed}}),
+  EXPECT_EQ((std::map<std::string, Color>{{"10C", Color::kYellow},
+                                          {" 5D", Color::kLightRed}}),
             colored);
+}
+
+// As many months a row as the terminal takes, a blank between days always,
+// and no line wider than the terminal (80 columns: two months a row).
+TEST(CalendarTest, GridFitsTheTerminal) {
+  const CalendarPlan plan =
+      PlanYear(SmallSettings("ONE", "2"), SmallTable(), 2027, {2027, 1, 1});
+  const std::pair<std::size_t, std::size_t> kWidths[] = {
+      {40, 1}, {56, 1}, {57, 2}, {80, 2}, {86, 2}, {87, 3}, {200, 3}};
+  for (auto [width, months] : kWidths) {
+    SCOPED_TRACE(width);
+    EXPECT_EQ(months, MonthsPerRow(width));
+    const std::string text = Text(plan, {0, false, width});
+    std::size_t titles = 0;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      const std::string line = text.substr(start, end - start);
+      if (line.find("January") != std::string::npos) {
+        titles = line.find("February") != std::string::npos
+                     ? (line.find("March") != std::string::npos ? 3 : 2)
+                     : 1;
+      }
+      // The grid ends where the legend starts (which wraps at 80 itself).
+      if (line.starts_with("Target ")) break;
+      EXPECT_LE(line.size(), std::max<std::size_t>(width, 27)) << line;
+    }
+    EXPECT_EQ(months, titles);
+    EXPECT_THAT(text, HasSubstr(" 8A  9B 10"));
+  }
 }
 
 // What the plan says about a day beyond the grid: the installed screens, the

@@ -1,5 +1,6 @@
 // `dayvex-db calendar`: the year's screens as a grid on the terminal, or as
 // one self-contained HTML page with pictures of the screens.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "dbtool/html_page.h"
 #include "dbtool/page_guard.h"
 #include "platform/clock.h"
+#include "platform/host.h"
 #include "platform/terminal.h"
 
 namespace dayvex {
@@ -43,7 +45,8 @@ CalendarRequest ReadRequest(const CommandLine& line) {
   return r;
 }
 
-void PrintGrid(const CalendarPlan& plan, const CalendarOptions& options) {
+void PrintGrid(const CalendarPlan& plan, CalendarOptions options) {
+  if (const std::size_t columns = TerminalColumns()) options.width = columns;
   std::unique_ptr<Console> console = MakeTerminalConsole();
   for (const StyledLine& line : FormatCalendar(plan, options)) {
     for (const StyledText& piece : line) {
@@ -59,10 +62,32 @@ void PrintGrid(const CalendarPlan& plan, const CalendarOptions& options) {
   }
 }
 
+// Threads that draw the page's screens at most: each holds a screen and
+// its picture being made (a few MB, some tens for the tallest screen), so
+// a machine with very many processors does not multiply that without end.
+constexpr unsigned kMaxDrawThreads = 16;
+
+// The page's screens are drawn on every processor the run may use (up to
+// kMaxDrawThreads); on a terminal a line on standard error counts them, a
+// pipe gets nothing.
+DrawOptions PageDrawOptions() {
+  DrawOptions options;
+  options.jobs = std::min(UsableProcessors(), kMaxDrawThreads);
+  if (StandardErrorIsTerminal()) {
+    options.progress = [](std::size_t done, std::size_t total) {
+      std::fprintf(stderr, "\rDrawing the screens: %zu of %zu", done, total);
+      if (done == total) std::fputc('\n', stderr);
+      std::fflush(stderr);
+    };
+  }
+  return options;
+}
+
 void WritePage(FileSystem& files, BoardFiles& board, const Settings& settings,
                const CalendarPlan& plan, const CalendarOptions& options,
                const std::string& html, int year) {
   ScreenPictures pictures(files, board, settings);
+  pictures.DrawAll(PlanScreens(plan), PageDrawOptions());
   const std::string page = WithPageMarker(CalendarHtml(
       plan, options, [&](const ScreenEntry& e) -> const auto& {
         return pictures.Picture(e);

@@ -8,6 +8,7 @@
 #include "dbtool/commands.h"
 #include "dbtool/db_check.h"
 #include "holidaydb/holiday_db.h"
+#include "platform/clock.h"
 #include "platform/directory.h"
 #include "platform/file_system.h"
 #include "swap/plan.h"
@@ -167,12 +168,14 @@ CheckReport CheckBoard(FileSystem& files, const std::vector<uint8_t>& data,
                        const std::string& database, const std::string& ini) {
   Settings settings;
   if (std::optional<Finding> problem = ReadIni(files, ini, settings)) {
-    CheckReport report = CheckDatabase(data, nullptr, database, ini);
+    CheckReport report =
+        CheckDatabase(data, nullptr, database, ini, LocalToday());
     report.board_findings.push_back(*problem);
     return report;
   }
   BoardLook look(files, ini, settings);
-  CheckReport report = CheckDatabase(data, &look.Facts(), database, ini);
+  CheckReport report =
+      CheckDatabase(data, &look.Facts(), database, ini, LocalToday());
   for (Finding& f :
        InstallationFindings(settings, look.board_files(), data, ini)) {
     report.board_findings.push_back(std::move(f));
@@ -185,7 +188,8 @@ int Run(const CommandContext& c) {
   std::vector<uint8_t> data = ReadInput(c.files, checked.database);
   const CheckReport report =
       checked.ini ? CheckBoard(c.files, data, checked.database, *checked.ini)
-                  : CheckDatabase(data, nullptr, checked.database);
+                  : CheckDatabase(data, nullptr, checked.database, "DAYVEX.INI",
+                                  LocalToday());
   WriteStandardOutput(FormatCheckReport(report));
   return report.ExitStatus();
 }

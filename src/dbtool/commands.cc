@@ -5,8 +5,9 @@ namespace dayvex {
 
 std::span<const Command* const> AllCommands() {
   static const Command* const kTable[] = {
-      &ExportCommand(),  &ImportCommand(),   &CheckCommand(), &DatesCommand(),
-      &PreviewCommand(), &CalendarCommand(), &IcsCommand(),   &InitCommand(),
+      &ExportCommand(), &ImportCommand(),  &CheckCommand(),
+      &DatesCommand(),  &PreviewCommand(), &CalendarCommand(),
+      &IcsCommand(),    &InitCommand(),    &PackCommand(),
   };
   return kTable;
 }

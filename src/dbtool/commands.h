@@ -35,6 +35,7 @@ const Command& PreviewCommand();
 const Command& CalendarCommand();
 const Command& IcsCommand();
 const Command& InitCommand();
+const Command& PackCommand();
 
 /// Every command, in the help's order.
 std::span<const Command* const> AllCommands();

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "calendar/date.h"
+#include "calendar/lunar.h"
 #include "calendar/movable.h"
 #include "calendar/rules.h"
 #include "dbtool/art_lint.h"
@@ -77,9 +78,31 @@ std::string Quoted(std::string_view bare) {
   return "\"" + ShownText(bare) + "\"";
 }
 
+// " (next: Monday 29 March 2027)": the first date of a rule of kind 5 and
+// up from `today` on, within today's year and the three after it.
+std::string NextDateText(const HolidayRecord& record, const CivilDate& today,
+                         LunarCalendars& lunar) {
+  for (int year = today.year; year <= today.year + 3; ++year) {
+    for (MonthDay d : CalendarRuleDates(record, year, lunar).dates) {
+      if (year == today.year &&
+          (d.month < today.month ||
+           (d.month == today.month && d.day < today.day))) {
+        continue;
+      }
+      return " (next: " +
+             std::string(WeekdayName(WeekdayOf(year, d.month, d.day))) + " " +
+             DayMonthText(d.month, d.day) + " " + std::to_string(year) + ")";
+    }
+  }
+  return " (no date from " + std::to_string(today.year) + " to " +
+         std::to_string(today.year + 3) + ")";
+}
+
 class Checker {
  public:
   explicit Checker(const BoardFacts* board) : board_(board) {}
+
+  LunarCalendars& lunar() { return lunar_; }
 
   // Judges one record's rule; returns true when the record gets a date (or
   // is a default screen), so that its screen matters.
@@ -169,11 +192,41 @@ class Checker {
       }
       case kDefaultScreen:
         return true;
+      case kEasterDate:
+      case kOrthodoxEasterDate:
+      case kWeekdayNearDate:
+      case kJulianDate:
+      case kHebrewDate:
+      case kIslamicDate:
+      case kChineseDate:
+      case kSeasonDate: {
+        if (auto fault = CalendarRuleFault(r)) {
+          add(Severity::kWarning, *fault + ": the record gets no date");
+          return false;
+        }
+        bool dated = false;
+        for (int year : kTrialYears) {
+          CalendarDates found = CalendarRuleDates(r, year, lunar_);
+          if (found.calendar_missing) {
+            add(Severity::kWarning,
+                "this calendar comes from ICU (libicu), which could not be "
+                "loaded: the record gets no date");
+            return false;
+          }
+          dated = dated || !found.dates.empty();
+        }
+        if (!dated) {
+          add(Severity::kNote, "no date in " +
+                                   std::to_string(kTrialYears.front()) +
+                                   " to " + std::to_string(kTrialYears.back()));
+        }
+        return true;
+      }
       case 0:
         return false;
       default:
         add(Severity::kWarning, "rule type " + std::to_string(r.ruleType) +
-                                    " is not 1 to 4: the record takes part "
+                                    " is not 1 to 12: the record takes part "
                                     "in no rule");
         return false;
     }
@@ -249,6 +302,7 @@ class Checker {
   const BoardFacts* board_;
   std::map<std::string, ScreenVerdict> verdicts_;
   std::map<std::string, std::vector<std::string>> lints_;
+  LunarCalendars lunar_;  // opened only for Islamic and Chinese records
 };
 
 std::string SequenceText(const Settings& s) {
@@ -420,7 +474,8 @@ Finding SettingsProblem(const std::string& ini_name, int error_number,
 
 CheckReport CheckDatabase(std::span<const uint8_t> database,
                           const BoardFacts* board, std::string_view db_name,
-                          std::string_view ini_name) {
+                          std::string_view ini_name,
+                          std::optional<CivilDate> today) {
   CheckReport report;
   const std::string db(db_name);
   auto file_finding = [&](Severity s, std::string text) {
@@ -498,6 +553,10 @@ CheckReport CheckDatabase(std::span<const uint8_t> database,
       own_column = ++column;
     }
     c.meaning = ExplainRule(r, c.number, own_column);
+    if (today && count >= 1 && IsCalendarRule(r.ruleType) &&
+        !CalendarRuleFault(r)) {
+      c.meaning += NextDateText(r, *today, checker.lunar());
+    }
     // With a count below 1 no rule is evaluated at all.
     bool dated = count >= 1 && checker.CheckRule(c, own_column);
     if (r.ruleType == kDefaultScreen && count >= 1) {

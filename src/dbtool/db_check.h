@@ -14,6 +14,7 @@
 #include "config/config.h"
 #include "dbtool/board.h"
 #include "holidaydb/record.h"
+#include "platform/clock.h"
 #include "swap/plan.h"
 
 namespace dayvex {
@@ -65,12 +66,14 @@ struct BoardFacts {
 
 /// Checks database bytes. Without `board` only the file and its records are
 /// judged; with it also the settings and the screens each record needs.
-/// `db_name` and `ini_name` name the files in findings. Throws nothing but
-/// std::bad_alloc.
+/// `db_name` and `ini_name` name the files in findings. With `today`, each
+/// record of rule type 5 and up also tells its next date from that day.
+/// Throws nothing but std::bad_alloc.
 CheckReport CheckDatabase(std::span<const uint8_t> database,
                           const BoardFacts* board,
                           std::string_view db_name = "DAYVEX.DAT",
-                          std::string_view ini_name = "DAYVEX.INI");
+                          std::string_view ini_name = "DAYVEX.INI",
+                          std::optional<CivilDate> today = std::nullopt);
 
 /// A finding for a DAYVEX.INI that cannot be used at all (missing, too
 /// short, no target name), from the error that reading it raised.

@@ -155,9 +155,9 @@ TEST(DbCheckTest, WarnsAboutTheFileAndItsRecords) {
        "record 2: warning: the offset of 100 days takes the date out of the "
        "calendar (month 2, day 68 in 2024): it never shows",
        1},
-      {DatabaseBytes({Default(), MakeRecord("X", "X.ANS", 9)}),
-       "record 2: warning: rule type 9 is not 1 to 4: the record takes part "
-       "in no rule",
+      {DatabaseBytes({Default(), MakeRecord("X", "X.ANS", 99)}),
+       "record 2: warning: rule type 99 is not 1 to 12: the record takes "
+       "part in no rule",
        1},
       {DatabaseBytes({Default(), MakeRecord("Good Friday", "GF.ANS", 3)}),
        "record 2: warning: named like Good Friday (column 6) but takes the "

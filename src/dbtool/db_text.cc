@@ -5,6 +5,7 @@
 #include <charconv>
 #include <optional>
 
+#include "calendar/rules.h"
 #include "holidaydb/record.h"
 #include "platform/dos_name.h"
 
@@ -13,6 +14,9 @@ namespace {
 
 constexpr const char* kTailDirective = "@tail";
 constexpr const char* kCountMark = "*";
+// Before a rule type of 5 and up: keep the record's words as they are,
+// unchecked (how a record whose words make no date comes out of export).
+constexpr char kUncheckedMark = '!';
 constexpr std::size_t kMinFields = 4;
 constexpr std::size_t kMaxFields = 9;
 constexpr const char* kFieldNames[kMaxFields] = {
@@ -178,7 +182,13 @@ std::string ExportText(std::span<const uint8_t> database) {
     out += '\t';
     out += QuoteText(StripTrailingBlanks(r.screenFile));
     AppendWord(out, r.off);
-    AppendWord(out, r.ruleType);
+    if (IsCalendarRule(r.ruleType) && CalendarRuleFault(r)) {
+      out += '\t';
+      out += kUncheckedMark;
+      out += std::to_string(r.ruleType);
+    } else {
+      AppendWord(out, r.ruleType);
+    }
     if (n == 0 && static_cast<std::size_t>(r.month) == whole) {
       out += '\t';
       out += kCountMark;
@@ -291,7 +301,26 @@ ImportResult ImportText(std::string_view text, std::string_view source_name) {
     record.screenFile = tokens[1].bytes;
     std::array<int16_t, kMaxFields> words{};
     bool auto_count = first_record && tokens.size() <= 4;
+    bool unchecked = false;
     for (std::size_t f = 2; f < tokens.size(); ++f) {
+      if (f == 3 && !tokens[f].quoted && tokens[f].raw.size() > 1 &&
+          tokens[f].raw[0] == kUncheckedMark) {
+        Token rest = tokens[f];
+        rest.raw.erase(0, 1);
+        std::string why;
+        auto value = ParseWord(rest, &why, kFieldNames[f]);
+        if (value && IsCalendarRule(*value)) {
+          words[f] = *value;
+          unchecked = true;
+        } else {
+          error(line_number, "\"!\" keeps the words of rule types " +
+                                 std::to_string(kEasterDate) + " to " +
+                                 std::to_string(kSeasonDate) +
+                                 " unchecked; it cannot stand before " +
+                                 Shown(rest));
+        }
+        continue;
+      }
       if (f == 4 && !tokens[f].quoted && tokens[f].raw == kCountMark) {
         if (first_record) {
           auto_count = true;
@@ -316,6 +345,17 @@ ImportResult ImportText(std::string_view text, std::string_view source_name) {
     record.param2 = words[7];
     record.reserved = words[8];
     if (first_record) count_is_auto = auto_count;
+    // The count in record 1's month is no rule word; judge the record with
+    // the month it would have were it not record 1.
+    if (!unchecked && IsCalendarRule(record.ruleType) && !auto_count &&
+        !first_record) {
+      if (auto fault = CalendarRuleFault(record)) {
+        error(line_number, "rule type " + std::to_string(record.ruleType) +
+                               ": " + *fault + " (write the rule type as !" +
+                               std::to_string(record.ruleType) +
+                               " to keep such words as they are)");
+      }
+    }
     // A faulty record is kept too, so that record 1 stays the first line;
     // nothing is written when there are errors.
     records.push_back(std::move(record));

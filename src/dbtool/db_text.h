@@ -10,6 +10,33 @@
 
 namespace dayvex {
 
+/// What the words of each rule type mean, as comment lines of the text form
+/// (for files written by hand and the packs; export writes the bare
+/// header). "days added" is a signed number of days.
+inline constexpr const char* kRuleTypesComment =
+    "# Rule types (month, day, param1, param2, reserved):\n"
+    "#   1 fixed date: month, day; param1 days added\n"
+    "#   2 weekday of a month: month; day weekday (1 Friday 2 Saturday\n"
+    "#     3 Sunday 4 Monday 5 Tuesday 6 Wednesday 7 Thursday); param1 1st\n"
+    "#     to 4th or 5 last; param2 days added\n"
+    "#   3 movable-feast column (record 74 every Friday the 13th, 225 the\n"
+    "#     Wednesday before April's last Saturday); 4 default screen\n"
+    "#   5 Easter Sunday, 6 Orthodox Easter Sunday: month, day 0; param1\n"
+    "#     days added\n"
+    "#   7 weekday near a date: month, day; param1 weekday; param2 1 before,\n"
+    "#     2 on or before, 3 after, 4 on or after; reserved days added\n"
+    "#   8 Julian-calendar month, day; param1 days added\n"
+    "#   9 Hebrew month (1 Nisan .. 6 Elul, 7 Tishrei .. 11 Shevat, 12 Adar\n"
+    "#     or Adar II, 13 Adar I or Adar), day; param1 days added\n"
+    "#   10 Islamic (Umm al-Qura) month 1..12, day; param1 days added\n"
+    "#   11 Chinese month 1..12, day; param1 days added; param2 1 for the\n"
+    "#     leap month\n"
+    "#   12 equinox or solstice: month 3, 6, 9 or 12; day 0; param1 days\n"
+    "#     added; param2 the time zone in minutes east of UTC\n"
+    "#   Day 30 of a 29-day month is the day after its 29th. Words a rule\n"
+    "#   type 5 and up does not use are 0; \"!\" before its number keeps\n"
+    "#   words that make no date.\n";
+
 /// The field names of one record line, in their order.
 inline constexpr const char* kTextHeader =
     "# name\tscreenFile\toff\truleType\tmonth\tday\tparam1\tparam2\treserved";
@@ -18,10 +45,12 @@ inline constexpr const char* kTextHeader =
 /// then one line per whole record: name and screen file in double quotes
 /// (trailing filler blanks left out; `"` and `\` escaped as \" and \\, every
 /// byte outside printable ASCII as \xNN), then the seven words in decimal,
-/// separated by tabs. Record 1's month is written "*" when it equals the
-/// number of whole records (the usual case), else as its number. Bytes after
-/// the last whole record follow on one "@tail" line. Any input gives a text
-/// that `ImportText` turns back into the same bytes. Throws nothing but
+/// separated by tabs; a record of rule type 5 and up whose words make no
+/// date (`CalendarRuleFault`) has its rule type written "!N", so that the
+/// import takes it unchecked. Record 1's month is written "*" when it equals
+/// the number of whole records (the usual case), else as its number. Bytes
+/// after the last whole record follow on one "@tail" line. Any input gives a
+/// text that `ImportText` turns back into the same bytes. Throws nothing but
 /// std::bad_alloc.
 std::string ExportText(std::span<const uint8_t> database);
 
@@ -41,7 +70,9 @@ struct ImportResult {
 /// backslashes; other bytes, CP437 ones included, are taken as they are.
 /// Record 1's month "*" (or an absent month) becomes the number of records.
 /// A name longer than 30 bytes, a screen file longer than 12, a word outside
-/// -32768..32767 and any syntax fault is an error naming `source_name` and
+/// -32768..32767, the words of a rule type 5 and up that make no date
+/// (unless written "!N"; record 1 is not judged, its month being the
+/// count) and any syntax fault is an error naming `source_name` and
 /// the line; up to `kMaxImportErrors` are reported. Throws nothing but
 /// std::bad_alloc.
 ImportResult ImportText(std::string_view text, std::string_view source_name);

@@ -211,5 +211,69 @@ TEST(DbTextTest, ImportStopsAfterTwentyErrors) {
   EXPECT_EQ("T: too many errors; stopped", r.errors.back());
 }
 
+// The rule types from 5 on: sound words come and go as numbers; words that
+// make no date are refused on import unless marked "!", and export marks
+// them, so that every file still comes back byte for byte.
+TEST(DbTextTest, RuleTypesFromFiveOn) {
+  HolidayRecord easter_monday = MakeRecord("Easter Monday", "EASTER.ANS", 5);
+  easter_monday.param1 = 1;
+  HolidayRecord victoria = MakeRecord("Victoria Day", "V.ANS", 7, 5, 25, 4, 1);
+  victoria.reserved = -3;
+  HolidayRecord faulty = MakeRecord("Bad", "B.ANS", 10, 9, 31);
+  HolidayRecord header = MakeRecord("Default", "DEF.ANS", 4);
+  const std::string db =
+      DatabaseBytes({header, easter_monday, victoria, faulty});
+  const std::string text = ExportText(Bytes(db));
+  EXPECT_THAT(text, HasSubstr("\"Easter Monday\"\t\"EASTER.ANS\"\t0\t5\t0\t0\t1"
+                              "\t0\t0\n"));
+  EXPECT_THAT(text, HasSubstr("\"Victoria Day\"\t\"V.ANS\"\t0\t7\t5\t25\t4\t1"
+                              "\t-3\n"));
+  EXPECT_THAT(text, HasSubstr("\"Bad\"\t\"B.ANS\"\t0\t!10\t9\t31\t0\t0\t0\n"));
+  // The comment lines are comments to the import.
+  ImportResult commented =
+      ImportText(std::string(kRuleTypesComment) + text, "T");
+  EXPECT_EQ(db, std::string(commented.bytes.begin(), commented.bytes.end()));
+
+  struct Case {
+    const char* line;
+    const char* error;
+  } cases[] = {
+      {"E E.ANS 0 5 3 0 1",
+       "T:2: rule type 5: month is 3; this rule type does not use it and it "
+       "must be 0 (write the rule type as !5 to keep such words as they "
+       "are)"},
+      {"V V.ANS 0 7 2 30 4 1",
+       "T:2: rule type 7: day is 30; it must be 1 to 29 (write the rule type "
+       "as !7 to keep such words as they are)"},
+      {"V V.ANS 0 7 5 25 4 0",
+       "T:2: rule type 7: param2 (1 before, 2 on or before, 3 after, 4 on or "
+       "after) is 0; it must be 1 to 4 (write the rule type as !7 to keep "
+       "such words as they are)"},
+      {"H H.ANS 0 9 14 1",
+       "T:2: rule type 9: month (1 Nisan .. 12 Adar, 13 Adar I) is 14; it "
+       "must be 1 to 13 (write the rule type as !9 to keep such words as "
+       "they are)"},
+      {"C C.ANS 0 11 1 1 0 2",
+       "T:2: rule type 11: param2 (1 for the leap month, else 0) is 2; it "
+       "must be 0 to 1 (write the rule type as !11 to keep such words as "
+       "they are)"},
+      {"X X.ANS 0 !4 1 1",
+       "T:2: \"!\" keeps the words of rule types 5 to 12 unchecked; it cannot "
+       "stand before \"4\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ImportResult r = ImportText(std::string("D D.ANS 0 4\n") + c.line, "T");
+    EXPECT_THAT(r.errors, ElementsAre(c.error));
+  }
+  // Sound words of every kind import; "!" takes any words.
+  ImportResult sound = ImportText(
+      "D D.ANS 0 4\nA A 0 6 0 0 -2\nB B 0 8 12 25\nC C 0 9 12 14\n"
+      "E E 0 10 10 1\nF F 0 11 2 1 0 1\nG G 0 !11 0 99 0 7 7\n",
+      "T");
+  EXPECT_THAT(sound.errors, ElementsAre());
+  EXPECT_EQ(7, sound.record_count);
+}
+
 }  // namespace
 }  // namespace dayvex

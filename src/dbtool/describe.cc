@@ -3,9 +3,11 @@
 
 #include <array>
 #include <cctype>
+#include <cstdio>
 
 #include "calendar/date.h"
 #include "calendar/movable.h"
+#include "calendar/rules.h"
 #include "platform/dos_name.h"
 #include "platform/terminal.h"
 
@@ -73,6 +75,109 @@ std::string OrdinalText(int ordinal) {
       return "last";
     default:
       return "ordinal " + std::to_string(ordinal);
+  }
+}
+
+// Hebrew months as the records count them, from Nisan.
+constexpr std::array<const char*, 13> kHebrewMonths = {
+    "Nisan",
+    "Iyyar",
+    "Sivan",
+    "Tammuz",
+    "Av",
+    "Elul",
+    "Tishrei",
+    "Heshvan",
+    "Kislev",
+    "Tevet",
+    "Shevat",
+    "Adar (Adar II in a leap year)",
+    "Adar I (Adar in a common year)"};
+
+constexpr std::array<const char*, 12> kIslamicMonths = {
+    "Muharram",      "Safar",         "Rabi al-Awwal",
+    "Rabi al-Thani", "Jumada al-Ula", "Jumada al-Akhira",
+    "Rajab",         "Shaban",        "Ramadan",
+    "Shawwal",       "Dhu al-Qada",   "Dhu al-Hijja"};
+
+const char* RelationText(int relation) {
+  switch (relation) {
+    case kBefore:
+      return "before";
+    case kOnOrBefore:
+      return "on or before";
+    case kAfter:
+      return "after";
+    case kOnOrAfter:
+      return "on or after";
+    default:
+      return "near";
+  }
+}
+
+// The words of a record of rule kinds 5 and up whose words are sound.
+std::string ExplainCalendarRule(const HolidayRecord& r) {
+  const auto at = [](int number) {
+    return static_cast<std::size_t>(number - 1);
+  };
+  switch (r.ruleType) {
+    case kEasterDate:
+      return "Easter Sunday" + OffsetText(r.param1);
+    case kOrthodoxEasterDate:
+      return "Orthodox Easter Sunday" + OffsetText(r.param1);
+    case kWeekdayNearDate:
+      return std::string("the ") + WeekdayText(r.param1) + " " +
+             RelationText(r.param2) + " " + DayMonthText(r.month, r.day) +
+             OffsetText(r.reserved);
+    case kJulianDate:
+      return DayMonthText(r.month, r.day) + " of the Julian calendar" +
+             OffsetText(r.param1);
+    case kHebrewDate:
+      return std::to_string(r.day) + " " + kHebrewMonths[at(r.month)] +
+             " of the Hebrew calendar" + OffsetText(r.param1);
+    case kIslamicDate:
+      return std::to_string(r.day) + " " + kIslamicMonths[at(r.month)] +
+             " of the Islamic calendar (Umm al-Qura)" + OffsetText(r.param1);
+    case kChineseDate:
+      return std::string("day ") + std::to_string(r.day) + " of " +
+             (r.param2 == 1 ? "leap month " : "month ") +
+             std::to_string(r.month) + " of the Chinese calendar" +
+             OffsetText(r.param1);
+    case kSeasonDate: {
+      const char* season = r.month == 3   ? "March equinox"
+                           : r.month == 6 ? "June solstice"
+                           : r.month == 9 ? "September equinox"
+                                          : "December solstice";
+      const int zone = r.param2 < 0 ? -r.param2 : r.param2;
+      char utc[16];
+      std::snprintf(utc, sizeof utc, "UTC%c%02d:%02d", r.param2 < 0 ? '-' : '+',
+                    zone / 60, zone % 60);
+      return std::string("the day of the ") + season + " (" + utc + ")" +
+             OffsetText(r.param1);
+    }
+    default:
+      return "";
+  }
+}
+
+const char* CalendarKindText(int rule_type) {
+  switch (rule_type) {
+    case kEasterDate:
+      return "Easter date";
+    case kOrthodoxEasterDate:
+      return "Orthodox Easter date";
+    case kWeekdayNearDate:
+      return "weekday near a date";
+    case kJulianDate:
+      return "Julian-calendar date";
+    case kHebrewDate:
+      return "Hebrew date";
+    case kIslamicDate:
+      return "Islamic date";
+    case kChineseDate:
+      return "Chinese date";
+    default:
+      return "equinox or solstice";
   }
 }
 
@@ -150,6 +255,20 @@ std::string ExplainRule(const HolidayRecord& record, int record_number,
       return "default screen";
     case 0:
       return "no rule (rule type 0): not used";
+    case kEasterDate:
+    case kOrthodoxEasterDate:
+    case kWeekdayNearDate:
+    case kJulianDate:
+    case kHebrewDate:
+    case kIslamicDate:
+    case kChineseDate:
+    case kSeasonDate:
+      if (auto fault = CalendarRuleFault(record)) {
+        return std::string(CalendarKindText(record.ruleType)) + " (rule type " +
+               std::to_string(record.ruleType) +
+               ") with faulty words: " + *fault;
+      }
+      return ExplainCalendarRule(record);
     default:
       return "rule type " + std::to_string(record.ruleType) + ": not used";
   }

@@ -26,7 +26,11 @@ int FeastNamedIn(std::string_view name);
 
 /// What the record's rule means, in words: "fixed date: 25 December",
 /// "4th Thursday of November", "last Monday of May, +1 day", "movable feast
-/// column 7: Easter Sunday", "every Friday the 13th", "default screen" ...
+/// column 7: Easter Sunday", "every Friday the 13th", "default screen",
+/// "Easter Sunday, +1 day", "the Monday before 25 May", "25 December of
+/// the Julian calendar", "14 Adar (Adar II in a leap year) of the Hebrew
+/// calendar", "1 Shawwal of the Islamic calendar (Umm al-Qura)", "day 1 of
+/// month 1 of the Chinese calendar" ...
 /// `movable_column` is the record's place among the movable records (1 for
 /// the first), 0 when it is not one.
 std::string ExplainRule(const HolidayRecord& record, int record_number,

@@ -1,6 +1,7 @@
 // The calendar as one HTML page with the screens' pictures embedded.
 #include "dbtool/html_page.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -15,25 +16,35 @@ namespace {
 constexpr const char* kStyle = R"(
 body { font-family: sans-serif; background: #f4f4f0; color: #222; margin: 1em; }
 h1 { font-size: 1.4em; margin: 0 0 .3em; }
+h2 { font-size: 1.2em; }
 p.note { margin: .2em 0; }
 .year { display: flex; flex-wrap: wrap; align-items: flex-start; gap: 1em 1.5em; }
 table.month { border-collapse: collapse; }
 table.month caption { font-weight: bold; padding: .2em; }
 table.month th { font-size: .75em; font-weight: normal; color: #555; }
-td.day { vertical-align: top; width: 60px; height: 50px; border: 1px solid #ccc;
+td.day { vertical-align: top; width: 80px; min-height: 50px; border: 1px solid #ccc;
   background: #fff; padding: 1px; cursor: pointer; }
 td.day:focus { outline: 2px solid #36c; }
-td.holiday { background: #fff4c0; }
-td.collision { background: #ffc8c0; }
-td.stop { background: #f88; }
+.holiday { background: #fff4c0; }
+.shared { background: #f4d0f4; }
+.collision { background: #ffc8c0; }
+.stop { background: #f88; }
+td.day.holiday { background: #fff4c0; }
+td.day.shared { background: #f4d0f4; }
+td.day.collision { background: #ffc8c0; }
+td.day.stop { background: #f88; }
 .num { font-size: .8em; font-weight: bold; }
 .mark { font-size: .7em; color: #666; margin-left: .3em; }
-img.thumb { display: block; width: 58px; height: 32px; object-fit: cover;
-  object-position: top; image-rendering: pixelated; }
+img.thumb { display: block; width: 80px; height: auto; }
 .missing { display: block; font-size: .7em; color: #a00; }
+ul.legend { list-style: none; padding: 0; }
+ul.legend span.key { display: inline-block; width: 2em; border: 1px solid #ccc;
+  margin-right: .5em; text-align: center; }
 .screens { display: flex; flex-wrap: wrap; gap: 1em; }
 figure { margin: 0; background: #fff; padding: .4em; border: 1px solid #ccc; }
 figure img { display: block; max-width: 100%; }
+figcaption { max-width: 640px; }
+figcaption details { display: inline; }
 .placeholder { width: 640px; min-height: 80px; background: #333; color: #fdd;
   display: flex; align-items: center; justify-content: center; padding: 1em;
   box-sizing: border-box; text-align: center; }
@@ -41,12 +52,11 @@ dialog { max-width: 95vw; max-height: 95vh; overflow: auto; }
 dialog h2 { margin-top: 0; font-size: 1.2em; }
 )";
 
-// Fills the thumbnails from the gallery (each picture is in the page once)
-// and opens a day's screens when the day is clicked.
+// Opens a day's screens, full size, when the day is clicked. The page is
+// whole without it: the thumbnails are in the cells already.
 constexpr const char* kScript = R"(
 (function () {
   var days = JSON.parse(document.getElementById('days').textContent);
-  var shownTarget = JSON.parse(document.getElementById('target').textContent);
   var dialog = document.getElementById('detail');
   var body = document.getElementById('detail-body');
   function picture(index) { return document.getElementById('s' + index); }
@@ -89,20 +99,6 @@ constexpr const char* kScript = R"(
   days.forEach(function (day) {
     var cell = document.getElementById('d' + day.date);
     if (!cell) return;
-    var t = day.targets[shownTarget];
-    if (t && t.screen >= 0) {
-      var art = picture(t.screen);
-      if (art && art.tagName === 'IMG') {
-        var img = document.createElement('img');
-        img.className = 'thumb';
-        img.src = art.src;
-        img.alt = t.file;
-        cell.appendChild(img);
-      } else {
-        add(cell, 'span', 'no picture', 'missing').title =
-            art ? art.textContent : '';
-      }
-    }
     cell.addEventListener('click', function () { show(day); });
     cell.addEventListener('keydown', function (e) {
       if (e.key === 'Enter' || e.key === ' ') { e.preventDefault(); show(day); }
@@ -112,6 +108,9 @@ constexpr const char* kScript = R"(
       function () { dialog.close(); });
 })();
 )";
+
+// A caption names this many holidays of a screen, then "and N more".
+constexpr std::size_t kCaptionNames = 4;
 
 constexpr std::array<const char*, 7> kWeekdays = {
     "Sunday",   "Monday", "Tuesday", "Wednesday",
@@ -212,44 +211,77 @@ std::string Base64(std::span<const uint8_t> bytes) {
   return out;
 }
 
-std::string CalendarHtml(const CalendarPlan& plan,
-                         const CalendarOptions& options,
-                         const PictureFn& picture) {
-  const std::size_t targets = plan.targets.size();
-  // Every screen installed on some day, once, in order of first appearance.
-  std::map<std::string, std::size_t> screen_index;
+std::vector<ScreenEntry> PlanScreens(const CalendarPlan& plan) {
   std::vector<ScreenEntry> screens;
-  auto index_of = [&](const ScreenEntry& e) {
-    auto [it, added] = screen_index.emplace(Key(e), screens.size());
-    if (added) screens.push_back(e);
-    return it->second;
-  };
+  std::map<std::string, std::size_t> seen;
+  for (const CalendarDay& day : plan.days) {
+    for (std::size_t t = 0; t < plan.targets.size() && t < day.installed.size();
+         ++t) {
+      const ScreenEntry& e = day.installed[t];
+      if (IsShown(e) && seen.emplace(Key(e), screens.size()).second) {
+        screens.push_back(e);
+      }
+    }
+  }
+  return screens;
+}
 
-  std::string days_json = "[";
+namespace {
+
+// The screens of the page, each with the holidays (and default screens)
+// that install it, in order of first appearance.
+struct PageScreens {
+  std::vector<ScreenEntry> entries;
+  std::vector<std::vector<std::string>> names;
+  std::map<std::string, std::size_t> index;  // screen key -> entries
+
+  explicit PageScreens(const CalendarPlan& plan)
+      : entries(PlanScreens(plan)), names(entries.size()) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      index.emplace(Key(entries[i]), i);
+    }
+    for (const CalendarDay& day : plan.days) {
+      for (std::size_t t = 0;
+           t < plan.targets.size() && t < day.installed.size(); ++t) {
+        const ScreenEntry& e = day.installed[t];
+        if (!IsShown(e)) continue;
+        std::vector<std::string>& list = names[Of(e)];
+        std::string name = ShownText(e.name);
+        if (std::find(list.begin(), list.end(), name) == list.end()) {
+          list.push_back(std::move(name));
+        }
+      }
+    }
+  }
+
+  std::size_t Of(const ScreenEntry& e) const { return index.at(Key(e)); }
+};
+
+std::string DayNote(const CalendarDay& day) {
+  switch (day.kind) {
+    case DayKind::kRecord1:
+      return "No holiday: SEQUENCE=0 installs the database's first record.";
+    case DayKind::kRandom:
+      return "No holiday: SEQUENCE=1 picks default screens at random from "
+             "the pool.";
+    case DayKind::kRotation:
+      return "No holiday: the rotation's forecast.";
+    case DayKind::kRotationUnknown:
+      return "No holiday: the rotation's position on this day is not known.";
+    case DayKind::kStop:
+      return day.stop + ".";
+    case DayKind::kHoliday:
+      break;
+  }
+  return "";
+}
+
+// The days as JSON, for the script's view of a day.
+std::string DaysJson(const CalendarPlan& plan, const PageScreens& screens) {
+  const std::size_t targets = plan.targets.size();
+  std::string json = "[";
   for (std::size_t n = 0; n < plan.days.size(); ++n) {
     const CalendarDay& day = plan.days[n];
-    std::string note;
-    switch (day.kind) {
-      case DayKind::kRecord1:
-        note = "No holiday: SEQUENCE=0 installs the database's first record.";
-        break;
-      case DayKind::kRandom:
-        note =
-            "No holiday: SEQUENCE=1 picks default screens at random from "
-            "the pool.";
-        break;
-      case DayKind::kRotation:
-        note = "No holiday: the rotation's forecast.";
-        break;
-      case DayKind::kRotationUnknown:
-        note = "No holiday: the rotation's position on this day is not known.";
-        break;
-      case DayKind::kStop:
-        note = day.stop + ".";
-        break;
-      case DayKind::kHoliday:
-        break;
-    }
     std::string slots = "[";
     for (std::size_t t = 0; t < targets; ++t) {
       const bool has = t < day.installed.size() && IsShown(day.installed[t]);
@@ -257,7 +289,7 @@ std::string CalendarHtml(const CalendarPlan& plan,
                          ",\"targetName\":" + JsonString(plan.targets[t]);
       if (has) {
         const ScreenEntry& e = day.installed[t];
-        slot += ",\"screen\":" + std::to_string(index_of(e)) +
+        slot += ",\"screen\":" + std::to_string(screens.Of(e)) +
                 ",\"name\":" + JsonString(ShownText(e.name)) +
                 ",\"file\":" + JsonString(ShownText(e.screenFile)) +
                 ",\"holiday\":" +
@@ -273,43 +305,79 @@ std::string CalendarHtml(const CalendarPlan& plan,
       not_installed.push_back(Named(day.holidays[i]));
     }
     for (const ScreenEntry& e : day.switched_off) off.push_back(Named(e));
-    days_json += std::string(n ? ",\n" : "") + "{\"date\":" +
-                 JsonString(IsoDate(plan.year, day.month, day.day)) +
-                 ",\"weekday\":" +
-                 JsonString(kWeekdays[static_cast<std::size_t>(
-                     WeekdayFromSunday(plan.year, day.month, day.day))]) +
-                 ",\"note\":" + JsonString(note) + ",\"targets\":" + slots +
-                 ",\"notInstalled\":" + JsonList(not_installed) +
-                 ",\"off\":" + JsonList(off) + "}";
+    json += std::string(n ? ",\n" : "") +
+            "{\"date\":" + JsonString(IsoDate(plan.year, day.month, day.day)) +
+            ",\"weekday\":" +
+            JsonString(kWeekdays[static_cast<std::size_t>(
+                WeekdayFromSunday(plan.year, day.month, day.day))]) +
+            ",\"note\":" + JsonString(DayNote(day)) + ",\"targets\":" + slots +
+            ",\"notInstalled\":" + JsonList(not_installed) +
+            ",\"off\":" + JsonList(off) + "}";
   }
-  days_json += "]";
+  return json + "]";
+}
 
-  const std::size_t target = options.target;
-  std::string out;
-  out +=
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-  out += "<title>DAYVEX: the board's screens in " + std::to_string(plan.year) +
-         "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
-  out += "<h1>The board's screens in " + std::to_string(plan.year) + "</h1>\n";
-  out += "<p class=\"note\">Target " + std::to_string(target + 1) +
-         (target < targets ? " (" + HtmlEscape(plan.targets[target]) + ")"
-                           : std::string()) +
-         " of " + std::to_string(targets) +
-         "; click a day to see its screens full size.</p>\n";
-  out += "<p class=\"note\">" + HtmlEscape(DefaultDaysText(plan)) + "</p>\n";
+std::string DayClass(const CalendarDay& day, std::size_t targets) {
+  if (day.kind == DayKind::kStop) return "day stop";
+  if (day.holidays.size() > targets) return "day collision";
+  if (day.holidays.size() > 1) return "day shared";
+  if (day.kind == DayKind::kHoliday) return "day holiday";
+  return "day";
+}
 
-  out += "<div class=\"year\">\n";
+// A day's cell: its number, its mark, and the thumbnail of the screen the
+// shown target gets (or why there is none).
+std::string DayCell(const CalendarPlan& plan, const CalendarDay& day,
+                    std::size_t target, const PageScreens& screens,
+                    const std::vector<std::string>& thumbnails,
+                    const PictureFn& picture) {
+  std::string title;
+  for (const ScreenEntry& e : day.holidays) {
+    title += (title.empty() ? "" : ", ") + ShownText(e.name);
+  }
+  std::string out =
+      "<td class=\"" + DayClass(day, plan.targets.size()) + "\" id=\"d" +
+      IsoDate(plan.year, day.month, day.day) + "\" tabindex=\"0\"" +
+      (title.empty() ? "" : " title=\"" + HtmlEscape(title) + "\"") +
+      "><span class=\"num\">" + std::to_string(day.day) + "</span>";
+  if (day.kind == DayKind::kRandom) {
+    out += "<span class=\"mark\">random</span>";
+  } else if (day.kind == DayKind::kRotationUnknown) {
+    out += "<span class=\"mark\">?</span>";
+  } else if (day.kind == DayKind::kStop) {
+    out += "<span class=\"mark\">stops</span>";
+  }
+  if (target < day.installed.size() && IsShown(day.installed[target])) {
+    const ScreenEntry& e = day.installed[target];
+    const std::string& thumbnail = thumbnails[screens.Of(e)];
+    if (!thumbnail.empty()) {
+      out += "<img class=\"thumb\" alt=\"" +
+             HtmlEscape(ShownText(e.screenFile)) +
+             "\" src=\"data:image/png;base64," + thumbnail + "\">";
+    } else {
+      out += "<span class=\"missing\" title=\"" + HtmlEscape(picture(e).why) +
+             "\">no picture</span>";
+    }
+  }
+  return out + "</td>";
+}
+
+// A table per month, a cell per day.
+std::string MonthTables(const CalendarPlan& plan,
+                        const CalendarOptions& options,
+                        const PageScreens& screens,
+                        const std::vector<std::string>& thumbnails,
+                        const PictureFn& picture) {
   static constexpr std::array<const char*, 7> kHeads = {"Su", "Mo", "Tu", "We",
                                                         "Th", "Fr", "Sa"};
+  std::string out = "<div class=\"year\">\n";
   std::size_t n = 0;
   for (int month = 1; month <= 12; ++month) {
     out += "<table class=\"month\" id=\"m" + std::to_string(month) +
            "\"><caption>" + MonthText(month) + "</caption>\n<tr>";
-    for (int i = 0; i < 7; ++i) {
+    for (std::size_t i = 0; i < 7; ++i) {
       out += std::string("<th>") +
-             kHeads[static_cast<std::size_t>(
-                 (i + (options.monday_first ? 1 : 0)) % 7)] +
-             "</th>";
+             kHeads[(i + (options.monday_first ? 1 : 0)) % 7] + "</th>";
     }
     out += "</tr>\n<tr>";
     int column = (WeekdayFromSunday(plan.year, month, 1) + 7 -
@@ -322,40 +390,97 @@ std::string CalendarHtml(const CalendarPlan& plan,
         column = 0;
       }
       ++column;
-      const CalendarDay& day = plan.days[n];
-      std::string cls = "day";
-      if (day.kind == DayKind::kStop) {
-        cls += " stop";
-      } else if (day.holidays.size() > targets) {
-        cls += " collision";
-      } else if (day.kind == DayKind::kHoliday) {
-        cls += " holiday";
-      }
-      std::string title;
-      for (const ScreenEntry& e : day.holidays) {
-        title += (title.empty() ? "" : ", ") + ShownText(e.name);
-      }
-      const std::string date = IsoDate(plan.year, month, d);
-      out += "<td class=\"" + cls + "\" id=\"d" + date + "\" tabindex=\"0\"" +
-             (title.empty() ? "" : " title=\"" + HtmlEscape(title) + "\"") +
-             "><span class=\"num\">" + std::to_string(d) + "</span>";
-      if (day.kind == DayKind::kRandom) {
-        out += "<span class=\"mark\">random</span>";
-      } else if (day.kind == DayKind::kRotationUnknown) {
-        out += "<span class=\"mark\">?</span>";
-      } else if (day.kind == DayKind::kStop) {
-        out += "<span class=\"mark\">stops</span>";
-      }
-      out += "</td>";
+      out += DayCell(plan, plan.days[n], options.target, screens, thumbnails,
+                     picture);
     }
     for (; column < 7; ++column) out += "<td></td>";
     out += "</tr>\n</table>\n";
   }
-  out += "</div>\n";
+  return out + "</div>\n";
+}
 
-  out += "<h2>Screens</h2>\n<div class=\"screens\">\n";
-  for (std::size_t i = 0; i < screens.size(); ++i) {
-    const ScreenEntry& e = screens[i];
+// What the cells' colours and marks mean, and what days without a holiday
+// show.
+std::string Legend(const CalendarPlan& plan) {
+  struct Key {
+    const char* cls;
+    const char* key;
+    const char* text;
+  };
+  static constexpr Key kKeys[] = {
+      {"holiday", "", "a holiday"},
+      {"shared", "", "several holidays, each with a target"},
+      {"collision", "",
+       "more holidays than targets: some are not installed (see the "
+       "collisions)"},
+      {"stop", "stops", "dayvex would stop with an error"},
+      {"", "random", "random from the pool of default screens"},
+      {"", "?", "the rotation's position on this day is not known"},
+  };
+  std::string out = "<h2 id=\"legend\">Legend</h2>\n<ul class=\"legend\">\n";
+  for (const Key& k : kKeys) {
+    out += std::string("<li><span class=\"key") + (*k.cls ? " " : "") + k.cls +
+           "\">" + k.key + "</span>" + k.text + "</li>\n";
+  }
+  out += "<li><span class=\"key\"></span>" + HtmlEscape(DefaultDaysText(plan)) +
+         "</li>\n</ul>\n";
+  return out;
+}
+
+// Every day with more than one holiday: what each target gets and what is
+// left out.
+std::string Collisions(const CalendarPlan& plan) {
+  const std::vector<const CalendarDay*> shared = SharedDays(plan);
+  std::string out = "<h2 id=\"collisions\">Collisions</h2>\n";
+  if (shared.empty()) {
+    return out + "<p class=\"note\">No day has more than one holiday.</p>\n";
+  }
+  out += "<p class=\"note\">" + std::to_string(shared.size()) +
+         " day(s) with more than one holiday, for " +
+         std::to_string(plan.targets.size()) + " target(s)</p>\n<ul>\n";
+  for (const CalendarDay* day : shared) {
+    std::string line = IsoDate(plan.year, day->month, day->day) + ": ";
+    for (std::size_t i = 0; i < day->installed.size(); ++i) {
+      line += std::string(i ? ", " : "") + plan.targets[i] + ": " +
+              Named(day->installed[i]);
+    }
+    if (day->holidays.size() > day->installed.size()) {
+      line += "; not installed:";
+      for (std::size_t i = day->installed.size(); i < day->holidays.size();
+           ++i) {
+        line += std::string(i > day->installed.size() ? ", " : " ") +
+                Named(day->holidays[i]);
+      }
+    }
+    out += "<li>" + HtmlEscape(line) + "</li>\n";
+  }
+  return out + "</ul>\n";
+}
+
+// The holidays of a caption: the first few, the others behind "and N more".
+std::string CaptionNames(const std::vector<std::string>& names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size() && i < kCaptionNames; ++i) {
+    out += (i ? ", " : "") + HtmlEscape(names[i]);
+  }
+  if (names.size() > kCaptionNames) {
+    std::string rest;
+    for (std::size_t i = kCaptionNames; i < names.size(); ++i) {
+      rest += (i > kCaptionNames ? ", " : "") + HtmlEscape(names[i]);
+    }
+    out += " <details><summary>and " +
+           std::to_string(names.size() - kCaptionNames) + " more</summary>" +
+           rest + "</details>";
+  }
+  return out;
+}
+
+// Every screen of the year once, full size, with the holidays that use it.
+std::string ScreenGallery(const PageScreens& screens,
+                          const PictureFn& picture) {
+  std::string out = "<h2>Screens</h2>\n<div class=\"screens\">\n";
+  for (std::size_t i = 0; i < screens.entries.size(); ++i) {
+    const ScreenEntry& e = screens.entries[i];
     const ScreenPicture& p = picture(e);
     const std::string file = HtmlEscape(ShownText(e.screenFile));
     out += "<figure>";
@@ -368,17 +493,43 @@ std::string CalendarHtml(const CalendarPlan& plan,
     }
     out += "<figcaption>" + file;
     if (!p.source.empty()) out += " from " + HtmlEscape(p.source);
-    out += ": " + HtmlEscape(ShownText(e.name)) + "</figcaption></figure>\n";
+    out += ": " + CaptionNames(screens.names[i]) + "</figcaption></figure>\n";
   }
-  out += "</div>\n";
+  return out + "</div>\n";
+}
 
+}  // namespace
+
+std::string CalendarHtml(const CalendarPlan& plan,
+                         const CalendarOptions& options,
+                         const PictureFn& picture) {
+  const PageScreens screens(plan);
+  std::vector<std::string> thumbnails;
+  for (const ScreenEntry& e : screens.entries) {
+    thumbnails.push_back(Base64(picture(e).thumbnail));
+  }
+  const std::size_t targets = plan.targets.size();
+  const std::size_t target = options.target;
+  const std::string year = std::to_string(plan.year);
+  std::string out =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<title>DAYVEX: the board's screens in " +
+      year + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
+  out += "<h1>The board's screens in " + year + "</h1>\n";
+  out += "<p class=\"note\">Target " + std::to_string(target + 1) +
+         (target < targets ? " (" + HtmlEscape(plan.targets[target]) + ")"
+                           : std::string()) +
+         " of " + std::to_string(targets) +
+         "; click a day to see its screens full size.</p>\n";
+  out += MonthTables(plan, options, screens, thumbnails, picture);
+  out += Legend(plan);
+  out += Collisions(plan);
+  out += ScreenGallery(screens, picture);
   out +=
       "<dialog id=\"detail\"><button id=\"detail-close\" "
       "type=\"button\">Close</button><div id=\"detail-body\"></div></dialog>\n";
-  out += "<script type=\"application/json\" id=\"days\">" + days_json +
-         "</script>\n";
-  out += "<script type=\"application/json\" id=\"target\">" +
-         std::to_string(target) + "</script>\n";
+  out += "<script type=\"application/json\" id=\"days\">" +
+         DaysJson(plan, screens) + "</script>\n";
   out += std::string("<script>") + kScript + "</script>\n</body>\n</html>\n";
   return out;
 }

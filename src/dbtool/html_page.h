@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "dbtool/calendar.h"
 #include "dbtool/calendar_screens.h"
@@ -14,12 +15,19 @@ namespace dayvex {
 /// The picture of a screen, as `ScreenPictures::Picture` gives it.
 using PictureFn = std::function<const ScreenPicture&(const ScreenEntry&)>;
 
+/// Every screen the page shows (a screen installed on some day for some
+/// target), once, in order of first appearance: the pictures to draw before
+/// CalendarHtml.
+std::vector<ScreenEntry> PlanScreens(const CalendarPlan& plan);
+
 /// The page: a month table per month with a cell per day (id "d2027-01-01")
-/// showing the thumbnail of the screen `options.target` gets; every screen
-/// of the year once, full size, with its name and file (or a placeholder
-/// with the reason it cannot be drawn); and an inline script that opens a
-/// day's screens, full size, with target, holiday and file, when the day is
-/// clicked. Nothing is loaded from elsewhere.
+/// holding the thumbnail of the screen `options.target` gets, in the page
+/// itself; the legend of the cells' colours and marks; the collisions; every
+/// screen of the year once, full size, with its file and the holidays that
+/// use it (or a placeholder with the reason it cannot be drawn); and an
+/// inline script that opens a day's screens, full size, with target,
+/// holiday and file, when the day is clicked. Nothing is loaded from
+/// elsewhere, and everything but that view shows without JavaScript.
 std::string CalendarHtml(const CalendarPlan& plan,
                          const CalendarOptions& options,
                          const PictureFn& picture);

@@ -47,6 +47,11 @@ class HtmlPageBoard : public ::testing::Test {
         MakeRecord("Lost", "LOST.ANS", kFixedDate, 12, 25),
         MakeRecord("Second", "D1.ANS", kFixedDate, 12, 25),
     };
+    // Four more holidays on D1.ANS: its caption names six.
+    for (int i = 3; i <= 6; ++i) {
+      table.push_back(MakeRecord("Name " + std::to_string(i), "D1.ANS",
+                                 kFixedDate, 1, 10 + i));
+    }
     table[0].month = static_cast<int16_t>(table.size());
     Settings settings = ParseSettings(
         IniText({"SOURCEPATH=ART", "TARGETPATH=SHOW", "TARGETFILE1=ONE",
@@ -59,8 +64,9 @@ class HtmlPageBoard : public ::testing::Test {
         });
   }
 
-  ScreenPicture good_{{0x89, 'P', 'N', 'G'}, "", "ART\\D1.ANS"};
-  ScreenPicture lost_{{}, "not in the source directory <here>", ""};
+  ScreenPicture good_{
+      {0x89, 'P', 'N', 'G'}, {'t', 'h', 'u'}, "", "ART\\D1.ANS"};
+  ScreenPicture lost_{{}, {}, "not in the source directory <here>", ""};
 };
 
 TEST_F(HtmlPageBoard, EveryDayIsACellAndEveryScreenIsInThePageOnce) {
@@ -80,6 +86,34 @@ TEST_F(HtmlPageBoard, EveryDayIsACellAndEveryScreenIsInThePageOnce) {
   EXPECT_THAT(page, HasSubstr("LOST.ANS cannot be shown: not in the source "
                               "directory &lt;here&gt;</div>"));
   EXPECT_THAT(page, Not(HasSubstr("id=\"s3\"")));
+}
+
+// The page is whole without its script: every cell holds its thumbnail
+// (or says why there is none), and the legend, the collisions and every
+// holiday of a screen are in the text.
+TEST_F(HtmlPageBoard, ThumbnailsLegendAndCollisionsAreInThePage) {
+  const std::string page = Page();
+  const std::regex thumb(
+      R"re(<td class="[^"]*" id="d2027-(\d\d-\d\d)"[^>]*>(?:<span[^>]*>[^<]*</span>)*<img class="thumb" alt="[^"]+" src="data:image/png;base64,dGh1"></td>)re");
+  std::set<std::string> with_thumb;
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), thumb);
+       it != std::sregex_iterator(); ++it) {
+    with_thumb.insert((*it)[1].str());
+  }
+  EXPECT_EQ(364u, with_thumb.size());
+  EXPECT_EQ(0u, with_thumb.count("12-25"));
+  EXPECT_THAT(page, HasSubstr("<span class=\"missing\" title=\"not in the "
+                              "source directory &lt;here&gt;\">no picture"));
+  EXPECT_THAT(page, HasSubstr("<h2 id=\"legend\">Legend</h2>"));
+  EXPECT_THAT(page, HasSubstr("Days without a holiday: SEQUENCE=2"));
+  EXPECT_THAT(page, HasSubstr("<h2 id=\"collisions\">Collisions</h2>"));
+  EXPECT_THAT(page, HasSubstr("<li>2027-12-25: ONE: Lost (LOST.ANS), TWO: "
+                              "Second (D1.ANS)</li>"));
+  EXPECT_THAT(page, HasSubstr("<td class=\"day shared\" id=\"d2027-12-25\""));
+  EXPECT_THAT(page,
+              HasSubstr("D1.ANS from ART\\D1.ANS: Default, Name 3, Name 4, "
+                        "Name 5 <details><summary>and 2 more</summary>Name 6, "
+                        "Second</details></figcaption>"));
 }
 
 TEST_F(HtmlPageBoard, NothingComesFromElsewhereAndNoTextBreaksOut) {

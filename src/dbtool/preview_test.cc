@@ -118,6 +118,23 @@ TEST_F(PreviewTest, PredictsTheErrorThatWouldStopTheRun) {
   EXPECT_EQ(1, r.status);
   EXPECT_THAT(r.text, HasSubstr("dayvex would stop with error 248: Archive "
                                 "file does not exist.  Aborted!\n"));
+
+  // The board check comes first in random mode too, with the run's message
+  // line and its reason below it.
+  std::string unsafe = Ini("1");
+  unsafe.replace(unsafe.find("TARGETPATH=DISPLAY"), 18, "TARGETPATH=SCREENS");
+  unsafe.replace(unsafe.find("TARGETFILE1=BULLET"), 18, "TARGETFILE1=POOL1.");
+  r = Run(unsafe, 3, 3);
+  EXPECT_EQ(1, r.status);
+  EXPECT_THAT(r.text,
+              HasSubstr("dayvex would stop with error 245: The display "
+                        "file SCREENS\\POOL1.ANS is not allowed.\n"
+                        "  dayvex: " +
+                        dir_.path().string() +
+                        "/SCREENS/POOL1.ANS: it is the screen POOL1.ANS "
+                        "(change TARGETPATH=, TARGETFILE1= to TARGETFILE3=, "
+                        "ANSI= or ASCII= in DAYVEX.INI)\n"));
+  EXPECT_THAT(r.text, Not(HasSubstr("If ")));
 }
 
 TEST_F(PreviewTest, ScreensComeFromTheArchive) {

@@ -15,8 +15,9 @@ namespace dayvex {
 /// file and would make a picture hundreds of thousands of pixels tall.
 inline constexpr std::size_t kMaxArtBytes = 1u << 20;
 
-/// Rows drawn at most; a longer screen is drawn up to there. It keeps the
-/// picture (and the renderer's memory) bounded for any input.
+/// Rows drawn at most; a longer screen is drawn up to there. Line feeds,
+/// full rows and the cursor's moves and positions all count, so it keeps
+/// the picture (and the renderer's memory) bounded for any input.
 inline constexpr int kMaxArtRows = 1000;
 
 /// What a SAUCE record (the 128 bytes that art tools append after a
@@ -34,8 +35,17 @@ std::optional<SauceInfo> ReadSauce(std::span<const uint8_t> bytes);
 /// kMaxArtRows rows. Returns an
 /// empty vector and sets `why` when the screen is empty, larger than
 /// kMaxArtBytes, or the renderer fails. Never throws except std::bad_alloc.
+/// Screens may be drawn on several threads at once.
 std::vector<uint8_t> RenderArtPng(std::span<const uint8_t> bytes,
                                   std::string* why);
+
+/// A small copy of a picture that RenderArtPng made: `width` pixels wide,
+/// every pixel the mean of the square it stands for, and cut at
+/// `max_height` pixels, so a tall screen keeps its top. Returns an empty
+/// vector and sets `why` when the picture cannot be read or is not of the
+/// renderer's size. Never throws except std::bad_alloc.
+std::vector<uint8_t> ThumbnailPng(std::span<const uint8_t> png, unsigned width,
+                                  unsigned max_height, std::string* why);
 
 }  // namespace dayvex
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 namespace dayvex {
 namespace {
@@ -103,6 +104,108 @@ TEST(ArtRenderTest, TallScreensAreCutAtTheRowLimit) {
     EXPECT_LE(PngSize(png).second, 16u * kMaxArtRows);
     EXPECT_GE(PngSize(png).second, 16u * (kMaxArtRows - 1));
   }
+}
+
+// Cursor moves count as line ends do: no sequence puts a character below
+// the cap, however far it sends the cursor, and the picture's size follows
+// from the bytes, never from the numbers in them.
+TEST(ArtRenderTest, CursorMovesCannotMakeThePictureTaller) {
+  std::string moves_down;
+  for (int i = 0; i < 1200; ++i) moves_down += "\x1b[Bx";
+  std::string saved_far;
+  saved_far = "\x1b[5000;1H\x1b[s\x1b[1;1Htop\x1b[uFAR";
+  struct Case {
+    std::string art;
+    uint32_t rows;  // rows of the picture
+    const char* why;
+  } cases[] = {
+      {"top\x1b[30000;1Hbottom", 1, "a position far down"},
+      {"top\x1b[30000fbottom", 1, "the f form"},
+      {"top\x1b[1000;1Hrow 1000", 1000, "a position on the last row"},
+      {"top\x1b[1001;1Hrow 1001", 1, "a position on the first row past it"},
+      {"top\x1b[4294967295Bdown", 1, "a move down by the largest number"},
+      {moves_down, kMaxArtRows, "many small moves down"},
+      {saved_far, 1, "a far position saved and restored later"},
+      {"\x1b[5000;1H\x1b[2J\x1b[1;1Hcleared", 1, "a cleared screen restarts"},
+      {"top\x1b[4294967295;1Hminus one\r\nnext", 1,
+       "a row the library reads as -1 draws off the picture"},
+      {"a\x1b[;5Hb\x1b[2;5;7Hc", 2, "short and long positions"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::string why;
+    std::vector<uint8_t> png = RenderArtPng(Bytes(c.art), &why);
+    ASSERT_FALSE(png.empty()) << why;
+    EXPECT_EQ(640u, PngSize(png).first);
+    EXPECT_EQ(16u * c.rows, PngSize(png).second);
+  }
+}
+
+// A sequence cut off by the end of the screen, at the end of a whole page
+// of memory, is read no further than the screen.
+TEST(ArtRenderTest, SequencesCutOffAtTheEndAreHarmless) {
+  for (const std::string tail : {"\x1b", "\x1b[", "\x1b[12;", "\x1b[1;3"}) {
+    std::string art(4096 - tail.size(), 'x');
+    art += tail;
+    std::string why;
+    EXPECT_FALSE(RenderArtPng(Bytes(art), &why).empty()) << why;
+  }
+}
+
+// Screens full of positions and colours (the sequences the library splits
+// with strtok) come out the same drawn on many threads at once as one
+// after another.
+TEST(ArtRenderTest, DrawsTheSameOnManyThreads) {
+  std::vector<std::string> screens;
+  for (int n = 0; n < 8; ++n) {
+    std::string art;
+    for (int row = 1; row <= 40; ++row) {
+      art += "\x1b[" + std::to_string(row) + ";" + std::to_string(n + 1) +
+             "H\x1b[0;1;" + std::to_string(31 + (row + n) % 7) + ";" +
+             std::to_string(40 + n % 8) + "mscreen " + std::to_string(n);
+    }
+    screens.push_back(art);
+  }
+  std::vector<std::vector<uint8_t>> alone;
+  for (const std::string& art : screens) {
+    std::string why;
+    alone.push_back(RenderArtPng(Bytes(art), &why));
+  }
+  for (int round = 0; round < 4; ++round) {
+    std::vector<std::vector<uint8_t>> together(screens.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+      threads.emplace_back([&, i] {
+        std::string why;
+        together[i] = RenderArtPng(Bytes(screens[i]), &why);
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(alone, together);
+  }
+}
+
+// The thumbnail keeps the screen's width and its top: a short screen whole,
+// a tall one cut at the bottom; a white top row on a blue screen stays
+// white on top.
+TEST(ArtRenderTest, ThumbnailsKeepTheTopOfTheScreen) {
+  std::string tall = "\x1b[1;47m" + std::string(80, ' ') + "\x1b[0;44m";
+  for (int i = 1; i < 150; ++i) tall += std::string(80, ' ');
+  struct Case {
+    std::string art;
+    uint32_t height;
+  } cases[] = {{"\x1b[44mshort\r\nscreen\r\n", 2 * 2}, {tall, 50}};
+  for (const Case& c : cases) {
+    std::string why;
+    std::vector<uint8_t> png = RenderArtPng(Bytes(c.art), &why);
+    ASSERT_FALSE(png.empty()) << why;
+    std::vector<uint8_t> thumb = ThumbnailPng(png, 80, 50, &why);
+    ASSERT_FALSE(thumb.empty()) << why;
+    EXPECT_EQ(std::make_pair(80u, c.height), PngSize(thumb));
+  }
+  std::string why;
+  EXPECT_TRUE(ThumbnailPng(Bytes("not a picture"), 80, 50, &why).empty());
+  EXPECT_EQ("the picture cannot be read back", why);
 }
 
 TEST(ArtRenderTest, ScreensThatCannotBeDrawnGiveAReason) {

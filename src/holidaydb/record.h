@@ -22,7 +22,34 @@ enum RuleType : int16_t {
   kWeekdayOfMonth = 2,
   kMovable = 3,
   kDefaultScreen = 4,
+  // Kinds beyond the four of the original reader, which passes over them.
+  // "days added" is `param1` unless said otherwise.
+  kEasterDate = 5,          // Gregorian Easter Sunday; month and day 0
+  kOrthodoxEasterDate = 6,  // Orthodox Easter Sunday; month and day 0
+  kWeekdayNearDate = 7,     // month, day: the date; param1: weekday;
+                            // param2: a `Relation`; reserved: days added
+  kJulianDate = 8,          // month, day of the Julian calendar
+  kHebrewDate = 9,          // month from Nisan (1..13), day
+  kIslamicDate = 10,        // Umm al-Qura month 1..12, day
+  kChineseDate = 11,        // month 1..12, day; param2 1: the leap month
+  kSeasonDate = 12,         // month 3, 6, 9, 12: that equinox or solstice;
+                            // day 0; param2: time zone, minutes east of UTC
 };
+
+/// `param2` of a `kWeekdayNearDate` record: where the weekday lies from
+/// the date.
+enum Relation : int16_t {
+  kBefore = 1,
+  kOnOrBefore = 2,
+  kAfter = 3,
+  kOnOrAfter = 4,
+};
+
+/// True for the rule kinds 5 and up, whose records may fall twice in a year
+/// and whose offsets never carry (see `BuildOccurrences`).
+inline constexpr bool IsCalendarRule(int rule_type) {
+  return rule_type >= kEasterDate && rule_type <= kSeasonDate;
+}
 
 /// Record numbers (counted from 1) whose movable rule type means a built-in
 /// rule instead of a movable-feast column.

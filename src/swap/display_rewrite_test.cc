@@ -213,6 +213,13 @@ TEST(DisplayRewriteTest, CopiedWhenNothingChanges) {
             Rewritten(art + kSauce.substr(1), keep));
 }
 
+// g++ 12 at -O3 takes the table's strings for uninitialised on the path
+// where building a later row throws: a false positive of its
+// -Wmaybe-uninitialized.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 TEST(DisplayRewriteTest, OverridesAndEdges) {
   struct Case {
     std::string in;
@@ -260,6 +267,9 @@ TEST(DisplayRewriteTest, OverridesAndEdges) {
     EXPECT_EQ(c.out, Rewritten(c.in, c.options));
   }
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 TEST(DisplayRewriteTest, SauceTrailerFound) {
   const std::string art = "ART\r\n" + Sauce(5, 132, {"one"});

@@ -61,34 +61,44 @@ struct Calendar {
   std::map<char, std::string> names;
 };
 
+// The grid has as many months a row as fit (two through a pipe, which is
+// taken as 80 columns): each row of months starts with the months' weekday
+// heads, a day is "DDm" and a blank, months are three blanks apart.
 Calendar ParseCalendar(const std::string& text) {
+  constexpr std::size_t kCell = 4;
+  constexpr std::size_t kMonth = 7 * kCell - 1 + 3;
   Calendar c;
   std::vector<std::string> lines = Lines(text);
-  int quarter = -1;
+  int month = 1;
   char last_mark = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
-    if (line.starts_with("Su Mo Tu")) {
-      ++quarter;
+    if (line.starts_with("Su  Mo  Tu")) {
+      int months = 0;
+      for (std::size_t at = 0;
+           (at = line.find("Su  Mo", at)) != std::string::npos; at += 6) {
+        ++months;
+      }
       for (++i; i < lines.size() && !lines[i].empty(); ++i) {
-        for (int k = 0; k < 3; ++k) {
-          for (int col = 0; col < 7; ++col) {
-            std::size_t at = static_cast<std::size_t>(k * 23 + col * 3);
+        for (int k = 0; k < months; ++k) {
+          for (std::size_t col = 0; col < 7; ++col) {
+            std::size_t at = static_cast<std::size_t>(k) * kMonth + col * kCell;
             if (at + 3 > lines[i].size()) continue;
             std::string cell = lines[i].substr(at, 3);
             if (cell == "   ") continue;
             char date[32];
-            std::snprintf(date, sizeof date, "%02d-%02d", quarter * 3 + k + 1,
+            std::snprintf(date, sizeof date, "%02d-%02d", month + k,
                           std::stoi(cell.substr(0, 2)));
             c.marks[date] = cell[2];
           }
         }
       }
+      month += months;
       continue;
     }
     static const std::regex kLegend(R"(^  (\S)  (\S+) +(.*)$)");
     std::smatch m;
-    if (quarter == 3 && std::regex_match(line, m, kLegend)) {
+    if (month > 12 && std::regex_match(line, m, kLegend)) {
       last_mark = m[1].str()[0];
       c.files[last_mark] = m[2];
       c.names[last_mark] = m[3];
@@ -252,13 +262,63 @@ TEST_F(CalendarDemo, PageHasEveryDayAndThePicturesAndTheBoardStaysAsItWas) {
   EXPECT_EQ(365,
             std::distance(std::sregex_iterator(html.begin(), html.end(), cell),
                           std::sregex_iterator()));
-  // Twelve screens in the demo, eleven still there.
-  const std::regex png("src=\"data:image/png;base64,iVBORw0KGgo");
+  // Twelve screens in the demo, eleven still there; a thumbnail in every
+  // day's cell but Halloween's (PUMPKIN.ANS).
+  const std::regex png(
+      "<img id=\"s[0-9]+\" alt=\"[^\"]+\" src=\"data:image/png;base64,"
+      "iVBORw0KGgo");
   EXPECT_EQ(11,
             std::distance(std::sregex_iterator(html.begin(), html.end(), png),
                           std::sregex_iterator()));
+  const std::regex thumb(
+      "<img class=\"thumb\" alt=\"[^\"]+\" src=\"data:image/png;base64,"
+      "iVBORw0KGgo");
+  EXPECT_EQ(364,
+            std::distance(std::sregex_iterator(html.begin(), html.end(), thumb),
+                          std::sregex_iterator()));
+  EXPECT_THAT(r.err, Not(HasSubstr("Drawing"))) << "no progress on a pipe";
   EXPECT_THAT(html, HasSubstr("PUMPKIN.ANS cannot be shown: not in the source "
                               "directory: dayvex stops with error 253"));
+}
+
+// The pictures are drawn on every processor the run may have: held to one,
+// it writes the same page. On a terminal a line counts the screens.
+TEST_F(CalendarDemo, PageIsTheSameOnOneProcessorAndCountsOnATerminal) {
+  const fs::path all = dir_.path() / "all.html";
+  const fs::path one = dir_.path() / "one.html";
+  RunResult r = Db(dir_.path(), {"calendar", "2027", "--html", all.string()});
+  ASSERT_EQ(0, r.status) << r.err;
+  RunOptions options;
+  options.program = "/usr/bin/taskset";
+  options.cwd = dir_.path();
+  options.args = {"-c",   "0",      DbToolBinary(), "calendar",
+                  "2027", "--html", one.string()};
+  options.date = kToday;
+  r = RunBinary(options);
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(ReadFile(all), ReadFile(one));
+
+  // script(1) gives the run a terminal for its standard error.
+  options.program = "/usr/bin/script";
+  options.args = {"-qec",
+                  DbToolBinary() + " calendar 2027 --html " +
+                      (dir_.path() / "tty.html").string(),
+                  "/dev/null"};
+  r = RunBinary(options);
+  ASSERT_EQ(0, r.status) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Drawing the screens: 12 of 12"));
+}
+
+// A screen that sends the cursor 30000 rows down is drawn within the
+// renderer's 1000 rows, in little time and memory.
+TEST_F(CalendarDemo, AScreenThatMovesFarDownStaysSmall) {
+  WriteFile(dir_.path() / "SCREENS" / "XMAS.ANS",
+            "replaced\r\nTop\x1b[30000;1HBottom\r\n");
+  const fs::path page = dir_.path() / "page.html";
+  RunResult r = Db(dir_.path(), {"calendar", "2027", "--html", page.string()});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_LT(r.max_rss_kib, 100 * 1024);
+  EXPECT_LT(fs::file_size(page), 4u << 20);
 }
 
 TEST_F(CalendarDemo, BadArgumentsAndBoardsEndWithAMessage) {

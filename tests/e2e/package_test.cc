@@ -96,6 +96,13 @@ void ExpectWorkingInstall(const fs::path& prefix, const fs::path& bindir) {
   EXPECT_THAT(service, HasSubstr("\nExecStart=" + program + "\n"));
   EXPECT_THAT(service, ::testing::Not(HasSubstr("@DAYVEX_BINDIR@")));
 
+  // The installed dayvex-db finds the installed holiday packs.
+  EXPECT_TRUE(fs::exists(prefix / "share" / "dayvex" / "packs" / "DE.txt"));
+  RunResult pack = RunProgram((prefix / "bin" / "dayvex-db").string(),
+                              {"pack", "show", "DE", "2027"});
+  EXPECT_EQ(0, pack.status) << pack.err;
+  EXPECT_THAT(pack.out, HasSubstr("2027-05-17  Monday     Whit Monday"));
+
   ScopedTempDir board;
   fs::copy(examples / "demo", board.path(), fs::copy_options::recursive);
   RunOptions options;
@@ -147,6 +154,8 @@ TEST(PackageTest, DebianPackageWorks) {
               HasSubstr("Version: " + std::string(kVersion) + "\n"));
   EXPECT_THAT(fields.out, HasSubstr("Section: utils\n"));
   EXPECT_THAT(fields.out, HasSubstr("libc6"));
+  // Opened at run time for the Islamic and Chinese calendars.
+  EXPECT_THAT(fields.out, HasSubstr("libicu"));
   EXPECT_THAT(fields.out, HasSubstr("Maintainer: "));
   // The printer report goes to the print spooler through lp.
   RunResult suggests = RunProgram(dpkg_deb, {"-f", deb.string(), "Suggests"});

@@ -7,7 +7,7 @@ The demo board's 2027 file, plus a record whose name needs escaping and
 folding: every holiday of `dates` that is on is one all-day event on its
 date, with its screen in the description, a unique UID that a second export
 repeats, no recurrence rule, and every line CR LF-ended within 75 octets.
-Installs python3-icalendar when it is missing.
+Needs python3-icalendar (scripts/setup-deps.sh installs it).
 """
 import datetime
 import importlib
@@ -17,7 +17,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
-from board_fixture import ensure_debian_package, make_demo_board  # noqa: E402
+from board_fixture import make_demo_board, require_debian_package  # noqa: E402
 
 
 def have_icalendar():
@@ -35,7 +35,7 @@ ODD_RECORD = r'"Caf\x82; a, b \\ c of the year"	ODD.ANS	0	1	8	15'
 
 def main():
     dayvex_db, demo = (os.path.abspath(a) for a in sys.argv[1:3])
-    ensure_debian_package("python3-icalendar", have_icalendar)
+    require_debian_package("python3-icalendar", have_icalendar)
     import icalendar
 
     failures = []

@@ -1,0 +1,381 @@
+// Holiday packs: reading them and adding them to a database.
+#include "dbtool/pack.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "calendar/date.h"
+#include "calendar/movable.h"
+#include "calendar/rules.h"
+#include "dbtool/db_text.h"
+#include "dbtool/describe.h"
+#include "holidaydb/holiday_db.h"
+
+namespace dayvex {
+namespace {
+
+constexpr std::string_view kCountryLine = "# country:";
+// The years in which two rules must agree to be one holiday.
+constexpr int kFirstCompareYear = 2000;
+constexpr int kLastCompareYear = 2100;
+// Byte offset of the month word in a record (the count in record 1).
+constexpr std::size_t kMonthOffset = 48;
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' ||
+                           text.back() == '\r' || text.back() == '\0')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+// A name as two records are compared: trailing blanks and NULs cut, the
+// letters a to z in capitals.
+std::string NameKey(std::string_view name) {
+  std::string key(Trim(name));
+  for (char& c : key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return key;
+}
+
+// True when the rule of record 1 reads its month word, which is also the
+// record count: the fixed, weekday and calendar-date rules (and rule types
+// not known here, which may).
+bool DateReadsMonth(int16_t rule_type) {
+  return rule_type > 0 && rule_type != kMovable &&
+         rule_type != kDefaultScreen && rule_type != 5 && rule_type != 6;
+}
+
+using YearDates = std::vector<MonthDay>;
+
+// The dates the record at `index` of `table` gets in `year`, computed by
+// the same rules as dayvex: a movable record by its place among the
+// movable records, any other alone.
+YearDates RecordDates(const std::vector<HolidayRecord>& table,
+                      std::size_t index, int year, int movable_column) {
+  const HolidayRecord& record = table[index];
+  YearDates dates;
+  if (record.ruleType == kMovable) {
+    const std::size_t number = index + 1;
+    if (number == kFridayThe13thRecord) {
+      for (int m = 1; m <= 12; ++m) {
+        if (WeekdayOf(year, m, 13) == kFriday)
+          dates.push_back({int16_t(m), 13});
+      }
+    } else if (number == kLateAprilWednesdayRecord) {
+      const int w = WeekdayOf(year, 4, 30);
+      dates.push_back(
+          {4, static_cast<int16_t>(30 - (w - kSaturday + 7) % 7 - 3)});
+    } else if (movable_column >= 1 && movable_column <= kMovableFeastCount) {
+      MonthDay date = MovableFeastDates(year)[movable_column - 1];
+      if (date.month != 0) dates.push_back(date);
+    }
+    return dates;
+  }
+  HolidayRecord count;
+  count.month = 2;
+  std::vector<HolidayRecord> alone = {count, record};
+  for (const HolidayOccurrence& o : BuildOccurrences(alone, year).occurrences) {
+    dates.push_back({o.month, o.day});
+  }
+  std::sort(dates.begin(), dates.end(), [](MonthDay a, MonthDay b) {
+    return a.month != b.month ? a.month < b.month : a.day < b.day;
+  });
+  return dates;
+}
+
+// A record's dates in every year compared, and whether it has any.
+struct DateSignature {
+  std::vector<YearDates> years;
+  bool any = false;
+  bool operator==(const DateSignature& other) const {
+    return years == other.years;
+  }
+};
+
+DateSignature Signature(const std::vector<HolidayRecord>& table,
+                        std::size_t index, int movable_column) {
+  DateSignature s;
+  for (int year = kFirstCompareYear; year <= kLastCompareYear; ++year) {
+    s.years.push_back(RecordDates(table, index, year, movable_column));
+    s.any = s.any || !s.years.back().empty();
+  }
+  return s;
+}
+
+std::string Quoted(std::string_view cp437) {
+  return "\"" + ShownText(cp437) + "\"";
+}
+
+// Day of the year of a month and day in a common year (1 for 1 January).
+int DayOfYear(int month, int day) {
+  static constexpr int kBefore[] = {0,   31,  59,  90,  120, 151,
+                                    181, 212, 243, 273, 304, 334};
+  return kBefore[std::clamp(month, 1, 12) - 1] + day;
+}
+
+// True when every date from `first` to `last` days of the year (of a
+// common year; a leap year only adds room) lies in one calendar year.
+bool StaysInItsYear(int first, int last) { return first >= 1 && last <= 365; }
+
+// How many dates one record can have in a year. The fixed and weekday
+// rules carry their offset within the year: one. The calendar kinds move
+// the date itself, so a large offset can bring the date of the year before
+// into this one as well: one while every date the rule can give stays in
+// its own year, else two. The lunar calendars' years are shorter than the
+// Gregorian one: two.
+int MostDatesInAYear(const HolidayRecord& r) {
+  switch (r.ruleType) {
+    case kFixedDate:
+    case kWeekdayOfMonth:
+      return 1;
+    case kEasterDate:
+      // Easter Sunday falls from 22 March (day 81) to 25 April (day 115).
+      return StaysInItsYear(81 + r.param1, 115 + r.param1) ? 1 : 2;
+    case kOrthodoxEasterDate:
+      // From 4 April to 8 May in this era, a day later each century the
+      // Julian calendar gains: by 9999 no later than the end of July.
+      return StaysInItsYear(81 + r.param1, 212 + r.param1) ? 1 : 2;
+    case kWeekdayNearDate: {
+      const int base = DayOfYear(r.month, r.day) + r.reserved;
+      return StaysInItsYear(base - 7, base + 7) ? 1 : 2;
+    }
+    case kJulianDate:
+      // Julian years are as long as the Gregorian ones they overlap (a
+      // Gregorian leap year holds the Julian 29 February too): one, whatever
+      // the offset.
+      return 1;
+    case kSeasonDate: {
+      // An equinox or solstice falls from the 19th to the 24th of its
+      // month, in any time zone.
+      const int first = DayOfYear(r.month, 19) - 1 + r.param1;
+      return StaysInItsYear(first, DayOfYear(r.month, 24) + r.param1) ? 1 : 2;
+    }
+    default:
+      return 2;
+  }
+}
+
+}  // namespace
+
+bool IsPackCode(std::string_view code) {
+  return code.size() == 2 && std::all_of(code.begin(), code.end(), [](char c) {
+           return c >= 'A' && c <= 'Z';
+         });
+}
+
+Pack ParsePack(std::string_view text, std::string code,
+               std::string_view file_name) {
+  Pack pack;
+  pack.code = std::move(code);
+  // The text form reads the records; the comments are looked at here.
+  ImportResult result = ImportText(text, file_name);
+  if (!result.errors.empty()) {
+    std::string message;
+    for (const std::string& e : result.errors) message += e + "\n";
+    message.pop_back();
+    throw PackError{message};
+  }
+  std::vector<std::string> sources;
+  std::string comment;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = Trim(text.substr(pos, end - pos));
+    pos = end + 1;
+    if (line.starts_with(kCountryLine)) {
+      pack.country = std::string(Trim(line.substr(kCountryLine.size())));
+    } else if (line.starts_with("#")) {
+      comment += std::string(Trim(line.substr(1))) + "\n";
+    } else if (line.empty()) {
+      comment.clear();
+    } else if (!line.starts_with("@")) {
+      sources.push_back(comment);
+      comment.clear();
+    }
+  }
+  if (pack.country.empty()) {
+    throw PackError{std::string(file_name) + ": no \"# country: NAME\" line"};
+  }
+  const std::span<const uint8_t> bytes = result.bytes;
+  for (std::size_t n = 0; n * kRecordSize + kRecordSize <= bytes.size(); ++n) {
+    PackHoliday holiday;
+    holiday.record = DecodeRecord(std::span<const uint8_t, kRecordSize>(
+        bytes.data() + n * kRecordSize, kRecordSize));
+    if (n < sources.size()) holiday.source = sources[n];
+    if (holiday.record.ruleType == kMovable ||
+        holiday.record.ruleType == kDefaultScreen || holiday.record.off != 0) {
+      throw PackError{std::string(file_name) + ": holiday " +
+                      std::to_string(n + 1) + " (" +
+                      Quoted(holiday.record.name) +
+                      ") must be a holiday rule that is on, not a movable "
+                      "column or default screen"};
+    }
+    pack.holidays.push_back(std::move(holiday));
+  }
+  if (pack.holidays.empty()) {
+    throw PackError{std::string(file_name) + ": holds no holiday"};
+  }
+  return pack;
+}
+
+std::vector<std::string> PackDirectories(const std::string& program_dir) {
+  if (program_dir.empty()) return {};
+  return {program_dir + "/../share/dayvex/packs",
+          program_dir + "/../../data/packs"};
+}
+
+std::vector<HolidayRecord> PackTable(const Pack& pack) {
+  std::vector<HolidayRecord> table(1);
+  table[0].month = static_cast<int16_t>(
+      std::min<std::size_t>(pack.holidays.size() + 1, kMaxRecords));
+  for (const PackHoliday& h : pack.holidays) table.push_back(h.record);
+  return table;
+}
+
+int MostOccurrencesInAYear(const std::vector<HolidayRecord>& table) {
+  if (table.empty()) return 0;
+  const std::size_t count =
+      std::min<std::size_t>(table.size(), std::max<int>(0, table[0].month));
+  int total = 0;
+  int movable = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const int16_t type = table[i].ruleType;
+    const std::size_t number = i + 1;
+    if (type == kMovable) {
+      if (number == kFridayThe13thRecord) {
+        total += 3;
+      } else if (number == kLateAprilWednesdayRecord) {
+        total += 1;
+      } else if (movable < kMovableFeastCount) {
+        ++movable;
+        total += 1;
+      }
+    } else if (type == kDefaultScreen || type <= 0) {
+      // Not a holiday, or no rule at all.
+    } else {
+      total += MostDatesInAYear(table[i]);
+    }
+  }
+  return total;
+}
+
+PackAddition AddPack(std::span<const uint8_t> bytes, const Pack& pack,
+                     std::string_view screen) {
+  if (bytes.size() < kRecordSize) {
+    throw PackError{"DAYVEX.DAT holds " + std::to_string(bytes.size()) +
+                    " bytes, not one whole record"};
+  }
+  std::vector<HolidayRecord> table = DecodeHolidayTable(bytes);
+  const int count = table[0].month;
+  if (count < 1 ||
+      static_cast<std::size_t>(count) * kRecordSize != bytes.size()) {
+    throw PackError{
+        "DAYVEX.DAT holds " + std::to_string(bytes.size()) +
+        " bytes, but record 1 counts " + std::to_string(count) + " records (" +
+        std::to_string(std::max(count, 0) * kRecordSize) +
+        " bytes); new records would go after record " + std::to_string(count) +
+        " and bytes dayvex does not read would be lost or read: tidy it "
+        "with dayvex-db export and import first"};
+  }
+  if (DateReadsMonth(table[0].ruleType)) {
+    throw PackError{
+        "record 1 (" + Quoted(table[0].name) +
+        ") is a holiday whose month word also holds the record count; "
+        "adding records would change its date. Make record 1 a default "
+        "screen (rule type 4) first"};
+  }
+  table.resize(static_cast<std::size_t>(count));
+
+  // What the database has: holiday names, and each record's dates.
+  std::vector<std::string> names(table.size());
+  std::vector<std::optional<DateSignature>> signatures(table.size());
+  std::vector<int> columns(table.size(), 0);
+  int movable = 0;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const std::size_t number = i + 1;
+    if (table[i].ruleType == kMovable && number != kFridayThe13thRecord &&
+        number != kLateAprilWednesdayRecord) {
+      columns[i] = ++movable;
+    }
+    if (table[i].ruleType != kDefaultScreen) names[i] = NameKey(table[i].name);
+  }
+  auto signature_of = [&](std::size_t i) -> const DateSignature& {
+    if (!signatures[i]) signatures[i] = Signature(table, i, columns[i]);
+    return *signatures[i];
+  };
+
+  PackAddition addition;
+  std::vector<HolidayRecord> grown = table;
+  for (const PackHoliday& holiday : pack.holidays) {
+    HolidayRecord record = holiday.record;
+    if (!screen.empty()) record.screenFile = screen;
+    const std::string key = NameKey(record.name);
+    grown.push_back(record);
+    const DateSignature mine = Signature(grown, grown.size() - 1, 0);
+    grown.pop_back();
+    std::optional<std::size_t> same;
+    bool by_name = false;
+    for (std::size_t i = 0; i < grown.size() && !same; ++i) {
+      if (grown[i].ruleType == kDefaultScreen) continue;
+      if (i < names.size() ? names[i] == key : NameKey(grown[i].name) == key) {
+        same = i;
+        by_name = true;
+      } else if (mine.any && i < table.size() && signature_of(i) == mine) {
+        same = i;
+      } else if (mine.any && i >= table.size() &&
+                 Signature(grown, i, 0) == mine) {
+        same = i;
+      }
+    }
+    if (same) {
+      addition.skipped.push_back(
+          ShownText(record.name) + ": already there as record " +
+          std::to_string(*same + 1) + " " + Quoted(grown[*same].name) +
+          (by_name ? " (the same name)" : " (the same dates every year)"));
+      continue;
+    }
+    grown.push_back(record);
+    addition.added.push_back({static_cast<int>(grown.size()), &holiday,
+                              std::string(Trim(record.screenFile.view()))});
+  }
+  if (addition.added.empty()) return addition;
+
+  if (grown.size() > static_cast<std::size_t>(kMaxRecords)) {
+    throw PackError{pack.code + ": " + std::to_string(addition.added.size()) +
+                    " more records would make " + std::to_string(grown.size()) +
+                    "; a database holds at most " +
+                    std::to_string(kMaxRecords) + " (its count word)"};
+  }
+  grown[0].month = static_cast<int16_t>(grown.size());
+  addition.occurrence_bound = MostOccurrencesInAYear(grown);
+  if (addition.occurrence_bound > kMaxYearOccurrences) {
+    throw PackError{
+        pack.code + ": with its " + std::to_string(addition.added.size()) +
+        " holidays the database could have " +
+        std::to_string(addition.occurrence_bound) +
+        " holiday dates in its worst year (" +
+        std::to_string(MostOccurrencesInAYear(table)) +
+        " without them); dayvex keeps at most " +
+        std::to_string(kMaxYearOccurrences) +
+        " a year. Switching records off does not help: remove some first"};
+  }
+
+  addition.database.assign(bytes.begin(), bytes.end());
+  const auto n = static_cast<uint16_t>(grown.size());
+  addition.database[kMonthOffset] = static_cast<uint8_t>(n & 0xFF);
+  addition.database[kMonthOffset + 1] = static_cast<uint8_t>(n >> 8);
+  for (std::size_t i = table.size(); i < grown.size(); ++i) {
+    auto encoded = EncodeRecord(grown[i]);
+    addition.database.insert(addition.database.end(), encoded.begin(),
+                             encoded.end());
+  }
+  return addition;
+}
+
+}  // namespace dayvex
