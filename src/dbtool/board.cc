@@ -70,7 +70,10 @@ Settings BoardFiles::ReadSettings() {
 }
 
 std::vector<uint8_t> BoardFiles::ReadDatabase() {
-  if (!HasFile(kDatabaseFileName)) throw Error(ErrorCode::kDatabaseMissing);
+  if (!HasFile(kDatabaseFileName)) {
+    throw Error(ErrorCode::kDatabaseMissing,
+                FullName(kDatabaseFileName) + ": missing or empty");
+  }
   return files_.ReadPrefix(Name(kDatabaseFileName), kLargestDatabaseRead);
 }
 

@@ -184,7 +184,8 @@ std::vector<HolidayRecord> ReadBoardTable(BoardFiles& board,
     return DecodeHolidayTable(board.ReadDatabase());
   } catch (const Error& e) {
     if (e.code() == ErrorCode::kDatabaseMissing) {
-      throw InputError{where + "DAYVEX.DAT is missing or empty"};
+      throw InputError{where + "DAYVEX.DAT is missing or empty\n" +
+                       DiagnosticLine(e)};
     }
     throw InputError{ErrorText(e, where + "DAYVEX.DAT")};
   }
