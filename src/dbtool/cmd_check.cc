@@ -54,11 +54,10 @@ std::optional<Finding> ReadIni(FileSystem& files, const std::string& ini,
   } catch (const Error& e) {
     Finding finding = SettingsProblem(ini, e.number(), e.detail());
     if (e.code() == ErrorCode::kConfigMissing) {
-      finding.diagnostic = DiagnosticLine(
-          Error(e.code(), AbsolutePath(DirectoryOf(ini).empty()
-                                           ? "."
-                                           : DirectoryOf(ini)) +
-                              "/DAYVEX.INI: missing or empty"));
+      finding.diagnostic = DiagnosticLine(Error(
+          e.code(),
+          AbsolutePath(DirectoryOf(ini).empty() ? "." : DirectoryOf(ini)) +
+              "/DAYVEX.INI: missing or empty"));
     } else {
       finding.diagnostic = DiagnosticLine(e);
     }

@@ -171,7 +171,8 @@ Settings ReadBoardSettings(BoardFiles& board, const std::string& where,
       throw InputError{where + "DAYVEX.INI is missing or empty: run " +
                        std::string(command) +
                        "in the board directory or name it (BOARD, or "
-                       "--board DIR)\n" + DiagnosticLine(e)};
+                       "--board DIR)\n" +
+                       DiagnosticLine(e)};
     }
     throw InputError{where + "DAYVEX.INI: dayvex stops with error " +
                      std::to_string(e.number()) + "\n" + DiagnosticLine(e)};

@@ -526,8 +526,8 @@ TEST(InstallTest, NoDisplayFileIsAScreenOfTheDatabase) {
     }
     ASSERT_EQ(1u, problems.size());
     EXPECT_EQ(ErrorCode::kDisplayFileUnsafe, problems[0].code());
-    EXPECT_TRUE(problems[0].reason().ends_with(
-        ".ANS: it is the screen Holiday.Ans"))
+    EXPECT_TRUE(
+        problems[0].reason().ends_with(".ANS: it is the screen Holiday.Ans"))
         << problems[0].reason();
     EXPECT_THROW(CheckBoard(b.settings, b.files(), database), Error);
   }

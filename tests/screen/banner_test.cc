@@ -2,9 +2,8 @@
 // progress lines, and the error lines of a run that fails.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include <cstring>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
