@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,7 +55,7 @@ std::string Zip(const std::string& name, const std::string& content) {
 // folder, as each case changes them.
 struct BoardState {
   const char* why;
-  std::function<void(MemoryFileSystem&)> lay;
+  void (*lay)(MemoryFileSystem&);  // a plain function: the cases are a table
   CivilDate today = kChristmas;
   bool locked = false;  // another run holds the board's lock
 };
@@ -96,7 +95,6 @@ std::string TrapTextOf(const BoardState& board, int* number) {
 }
 
 TEST(ErrorTrapTest, EachErrorSaysWhereAndWhatToDoFirst) {
-  const std::string zip_xmas = Zip("XMAS.ANS", "art\r\n");
   const Case cases[] = {
       {{"no DAYVEX.INI",
         [](MemoryFileSystem& f) { f.AddFile("DAYVEX.DAT", Dat()); }},
@@ -230,12 +228,12 @@ TEST(ErrorTrapTest, EachErrorSaysWhereAndWhatToDoFirst) {
        ".ASC (ASCII=) (rename the screen to end in the ANSI= or ASCII= "
        "extension, or change those lines of DAYVEX.INI)"},
       {{"BBS=none copies an empty archive entry",
-        [zip = Zip("XMAS.ANS", "")](MemoryFileSystem& f) {
+        [](MemoryFileSystem& f) {
           Good(f);
           f.Remove("SCREENS\\XMAS.ANS");
           f.AddFile("DAYVEX.INI",
                     IniWith({"ARCHIVE=PACK.ZIP"}) + "BBS=none\r\n");
-          f.AddFile("SCREENS/pack.zip", zip);
+          f.AddFile("SCREENS/pack.zip", Zip("XMAS.ANS", ""));
         }},
        247,
        "dayvex: /board/DISPLAY/bullet.ans: the display file would hold no "
