@@ -9,6 +9,7 @@
 #include "dbtool/db_check.h"
 #include "holidaydb/holiday_db.h"
 #include "platform/clock.h"
+#include "platform/directory.h"
 #include "platform/file_system.h"
 #include "swap/plan.h"
 #include "swap/siblings.h"
@@ -48,10 +49,20 @@ std::optional<Finding> ReadIni(FileSystem& files, const std::string& ini,
     }
     std::vector<uint8_t> bytes = files.ReadAll(ini);
     if (bytes.empty()) throw Error(ErrorCode::kConfigMissing);
-    settings = ParseSettings(Text(bytes));
+    // Named as the run names it, so that the check says the run's line.
+    settings = ParseSettings(Text(bytes), AbsolutePath(files.Resolve(ini)));
     return std::nullopt;
   } catch (const Error& e) {
-    return SettingsProblem(ini, e.number(), e.detail());
+    Finding finding = SettingsProblem(ini, e.number(), e.detail());
+    if (e.code() == ErrorCode::kConfigMissing) {
+      finding.diagnostic = DiagnosticLine(Error(
+          e.code(),
+          AbsolutePath(DirectoryOf(ini).empty() ? "." : DirectoryOf(ini)) +
+              "/DAYVEX.INI: missing or empty"));
+    } else {
+      finding.diagnostic = DiagnosticLine(e);
+    }
+    return finding;
   }
 }
 
@@ -78,9 +89,13 @@ class BoardLook {
       try {
         return reader_.Judge(screen);
       } catch (const Error& e) {
-        return ScreenVerdict{
-            ScreenVerdict::Place::kNowhere, e.code(),
-            e.detail().empty() ? MessageLine(e.code(), "") : e.detail()};
+        ScreenVerdict verdict;
+        verdict.error = e.code();
+        verdict.why =
+            e.detail().empty() ? MessageLine(e.code(), "") : e.detail();
+        verdict.diagnostic = e.detail();
+        verdict.hint = e.hint();
+        return verdict;
       }
     };
     facts_.read_screen = [this](std::string_view screen) {
@@ -95,7 +110,7 @@ class BoardLook {
   // The installation's names start in the board directory.
   static FileSystemSettings BoardSettings(const std::string& dir) {
     FileSystemSettings settings = FileSystemSettingsFromEnvironment();
-    settings.base_dir = dir;
+    settings.base_dir = AbsolutePath(dir);
     return settings;
   }
 
@@ -166,8 +181,7 @@ std::vector<Finding> InstallationFindings(const Settings& s, FileSystem& files,
     std::string text = "dayvex stops every installation run with error " +
                        std::to_string(e.number()) + ": " +
                        MessageLine(e.code(), e.detail());
-    if (!e.reason().empty()) text += " (" + e.reason() + ")";
-    findings.push_back({Severity::kError, ini, text});
+    findings.push_back({Severity::kError, ini, text, DiagnosticLine(e)});
   }
   if (s.sequence == Sequence::kRotation && !s.has_last_line) {
     findings.push_back(

@@ -276,6 +276,10 @@ class Checker {
       }
       add(Severity::kWarning,
           text + ": dayvex stops with error 253 on its day");
+      if (verdict.error) {
+        c.findings.back().diagnostic =
+            DiagnosticLine(VerdictError(verdict, bare));
+      }
     }
     if (verdict.place != ScreenVerdict::Place::kNowhere &&
         board_->read_screen && VariantOf(bare, s) != Variant::kNone) {
@@ -584,7 +588,9 @@ std::string FormatCheckReport(const CheckReport& report) {
     const char* level = f.severity == Severity::kError     ? "error"
                         : f.severity == Severity::kWarning ? "warning"
                                                            : "note";
-    return f.where + ": " + level + ": " + f.text + "\n";
+    std::string line = f.where + ": " + level + ": " + f.text + "\n";
+    if (!f.diagnostic.empty()) line += "  " + ShownText(f.diagnostic) + "\n";
+    return line;
   };
   std::string out = report.summary + "\n";
   for (const Finding& f : report.file_findings) out += finding_line(f);

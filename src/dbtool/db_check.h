@@ -25,6 +25,9 @@ struct Finding {
   Severity severity = Severity::kWarning;
   std::string where;  // "DAYVEX.DAT", "DAYVEX.INI" or "record 12"
   std::string text;
+  /// For what stops the run: the line the run says first about it
+  /// ("dayvex: PATH: what (what to do)"), shown below the finding.
+  std::string diagnostic = {};
 };
 
 struct CheckedRecord {

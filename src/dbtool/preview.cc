@@ -147,12 +147,7 @@ PreviewResult PreviewDate(FileSystem& files, const Settings& settings,
       try {
         if (!settings.ARCHIVE.empty()) reader.RequireArchive();
         ScreenVerdict verdict = reader.Judge(e.screenFile);
-        if (verdict.error) {
-          throw Error(*verdict.error,
-                      *verdict.error == ErrorCode::kSourceScreenMissing
-                          ? e.screenFile
-                          : std::string());
-        }
+        if (verdict.error) throw VerdictError(verdict, e.screenFile);
       } catch (const Error& error) {
         out +=
             "If " + ShownText(e.screenFile) + " is picked, " + StopLine(error);

@@ -57,7 +57,8 @@ std::string HiddenByText(const RunState& state, std::size_t target) {
   for (const TargetSight& sight : state.sights) {
     if (sight.target != target) continue;
     for (const std::string& path : sight.Hiding()) {
-      text += (text.empty() ? " hidden by " : ", ") + path;
+      text += (text.empty() ? " hidden by " : ", ") +
+              state.platform.files.MessagePath(path);
     }
   }
   return text;
@@ -100,8 +101,9 @@ std::string InstallLogLine(const RunState& state, const InstallPlan& plan) {
     const ReplaceDisplay* replace =
         plan.ReplacementFor(static_cast<int>(t + 1));
     if (replace != nullptr) {
+      // The display file as it is on disk, not as DAYVEX.INI composed it.
       line += std::string(StripTrailingBlanks(screens[t].screenFile)) + " as " +
-              replace->path;
+              state.platform.files.MessagePath(replace->path);
       line += HiddenByText(state, t);
     } else if (t < screens.size()) {
       line += "no screen (" +
@@ -124,7 +126,7 @@ namespace {
 // where there is no board.
 std::optional<RunLock> LockBoard(RunMode mode, FileSystem& files) {
   if (mode != RunMode::kInstall) return std::nullopt;
-  if (!files.HasData(kConfigFileName)) throw Error(ErrorCode::kConfigMissing);
+  if (!files.HasData(kConfigFileName)) ThrowConfigMissing(files);
   return std::optional<RunLock>(std::in_place, files, kLockFileName,
                                 LockWaitSeconds(kLockWaitSeconds));
 }
@@ -136,7 +138,7 @@ void LoadBoard(RunState& state, bool listing, const RunLock* lock) {
   CivilDate date = platform.today();
   state.today = MakeToday(date.year, date.month, date.day);
   state.config = ReadConfigFile(platform.files);
-  state.settings = ParseSettings(state.config.text());
+  state.settings = ParseSettings(state.config.text(), state.config.path);
   if (state.settings.profile.unknown_package) {
     platform.warn(UnknownPackageWarning(state.settings.profile));
   }

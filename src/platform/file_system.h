@@ -167,6 +167,11 @@ class FileSystem {
   bool HasData(std::string_view dos_name);
   bool Exists(std::string_view dos_name);
   bool IsDirectory(std::string_view dos_name);
+  /// The name as a message shows it: the Linux path Resolve gives (a full
+  /// one when base_dir is), the real letter case of what exists; a last
+  /// component that does not exist is shown as written. Never throws: a
+  /// name that cannot be resolved is shown as it is.
+  std::string MessagePath(std::string_view dos_name);
   std::vector<uint8_t> ReadAll(std::string_view dos_name,
                                std::size_t max_size = kMaxReadSize) {
     return Read(dos_name, max_size, true);
@@ -205,6 +210,10 @@ DosNameResolution ResolveDosName(
     std::string_view dos_name, const FileSystemSettings& settings,
     const std::function<std::string(const std::string& dir,
                                     const std::string& name)>& match);
+
+/// `path` without "." components ("./a/./b" is "a/b"; "." stays "."):
+/// one spelling for one place, so that paths can be compared as text.
+std::string WithoutDotComponents(std::string path);
 
 /// The Linux path that `dos_name` names with its last component as given:
 /// its directory resolved by `files`, the name's letter case kept, unless

@@ -53,7 +53,16 @@ struct ScreenVerdict {
   /// kNothingCopied.
   std::optional<ErrorCode> error;
   std::string why;  // for a screen the archive cannot give: the reason
+  /// For an error: the run's diagnostic "PATH: what", PATH the folder or
+  /// archive searched (or the screen), and what to do when the number's
+  /// own advice does not fit.
+  std::string diagnostic;
+  std::string hint;
 };
+
+/// The error a verdict stops the run with, for the screen file field
+/// `screen_file` (kept as stored, for the message line of 253).
+Error VerdictError(const ScreenVerdict& verdict, std::string_view screen_file);
 
 /// Reads the board the way the installation does, without changing it: the
 /// source directory and the archive (read once).
@@ -230,6 +239,9 @@ struct InstallPlan {
   /// The targets today's selection filled (on or off); each ends with the
   /// console's colour reset.
   int targets_filled = 0;
+  /// The board's profile writes a clear line into a display file (its
+  /// clear-screen step, with "One moment please...", belongs to the run).
+  bool writes_clear_lines = true;
 
   /// The display file a target's screen becomes; nullptr when it gets none.
   const ReplaceDisplay* ReplacementFor(int screen) const;

@@ -208,7 +208,7 @@ std::string Bbs(const Settings& settings) {
 
 std::optional<std::string> BoardPath(FileSystem& files, std::string_view name) {
   try {
-    std::string path = files.Resolve(name);
+    std::string path = WithoutDotComponents(files.Resolve(name));
     const std::string base = ParentPath(files.Resolve("x"));
     if (base != "." && path.size() > base.size() + 1 &&
         path.compare(0, base.size() + 1, base + "/") == 0) {

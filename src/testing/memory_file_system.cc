@@ -109,7 +109,7 @@ class MemoryFileSystem::Replacement final : public FileReplacement {
   }
 
  private:
-  std::string Diagnostic() const { return "cannot replace " + path_; }
+  std::string Diagnostic() const { return path_ + ": cannot replace it"; }
 
   MemoryFileSystem& files_;
   std::string path_;
@@ -452,7 +452,7 @@ std::unique_ptr<FileReplacement> MemoryFileSystem::BeginReplace(
     }
   }
   const std::string op = "begin " + path;
-  const std::string diagnostic = "cannot replace " + path;
+  const std::string diagnostic = path + ": cannot replace it";
   bool writable = true;  // the mode of the file replaced is kept
   if (const Node* old = Find(path, follow_link)) {
     if (old->kind == Node::Kind::kDirectory) {
@@ -477,7 +477,7 @@ std::unique_ptr<FileReplacement> MemoryFileSystem::BeginReplace(
 void MemoryFileSystem::CreateEmpty(std::string_view dos_name) {
   const std::string path = Resolve(dos_name);
   const std::string op = "empty " + path;
-  const std::string diagnostic = "cannot create " + path;
+  const std::string diagnostic = path + ": cannot create it";
   Node* old = Find(path, false);
   if (old != nullptr && old->kind == Node::Kind::kDirectory) {
     throw Error(ErrorCode::kPathFileAccess, path + ": is a directory");
@@ -508,9 +508,9 @@ void MemoryFileSystem::Remove(std::string_view dos_name) {
                           node->kind == Node::Kind::kSpecial)) {
     throw Error(ErrorCode::kPathFileAccess, path + ": not a regular file");
   }
-  if (int err = TakeFault(op)) Fail(op, err, "cannot delete " + path);
+  if (int err = TakeFault(op)) Fail(op, err, path + ": cannot delete it");
   if (node != nullptr) {
-    RequireWritableParent(op, path, "cannot delete " + path);
+    RequireWritableParent(op, path, path + ": cannot delete it");
     nodes_.erase(KeyOf(path, false));
   }
   journal_.push_back(op);

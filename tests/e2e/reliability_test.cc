@@ -312,20 +312,22 @@ struct Fault {
 constexpr Fault kFaults[] = {
     {"ENOSPC", ENOSPC, 61}, {"EACCES", EACCES, 70}, {"EIO", EIO, 57}};
 
-// The trap's first line for a service error: "dayvex: PATH: reason", PATH
-// being one of the board's files or directories.
+// The trap's first line for a service error: "dayvex: PATH: reason (what
+// to do)", PATH being one of the board's files or directories.
 void ExpectNamesFileAndReason(const Scenario& s, const std::string& err,
                               const Fault& fault) {
   const std::string reason = std::string(": ") + std::strerror(fault.err);
-  const std::string first = err.substr(0, err.find('\n'));
+  std::string first = err.substr(0, err.find('\n'));
+  ASSERT_TRUE(first.ends_with(")")) << err;
+  first.erase(first.rfind(" ("));
   ASSERT_EQ(0u, first.rfind("dayvex: ", 0)) << err;
   ASSERT_GT(first.size(), 8 + reason.size()) << err;
   ASSERT_EQ(reason, first.substr(first.size() - reason.size())) << err;
   std::string path = first.substr(8, first.size() - 8 - reason.size());
-  // A write names its operation first.
+  // A write names its operation after the file.
   for (const char* verb :
-       {"cannot replace ", "cannot create ", "cannot delete "}) {
-    if (path.rfind(verb, 0) == 0) path.erase(0, std::string(verb).size());
+       {": cannot replace it", ": cannot create it", ": cannot delete it"}) {
+    if (path.ends_with(verb)) path.erase(path.size() - std::strlen(verb));
   }
   std::string lower = path;
   std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -335,7 +337,8 @@ void ExpectNamesFileAndReason(const Scenario& s, const std::string& err,
     std::string f = file;
     std::transform(f.begin(), f.end(), f.begin(),
                    [](unsigned char c) { return std::tolower(c); });
-    known = known || f == lower;
+    // Named in full: the board folder's path, then the file in it.
+    known = known || lower.ends_with("/" + f);
   }
   EXPECT_TRUE(known) << "the message names " << path;
   EXPECT_NE(std::string::npos,
@@ -422,7 +425,7 @@ TEST(ReliabilityTest, RealWriteFailuresLeaveTheBoardIntact) {
       }
       ++failed;
       EXPECT_EQ(61, r.status) << r.err;
-      EXPECT_NE(std::string::npos, r.err.find(": File too large\n")) << r.err;
+      EXPECT_NE(std::string::npos, r.err.find(": File too large (")) << r.err;
       ExpectIntact(s, dir.path(), /*temporaries_allowed=*/false);
     }
   }

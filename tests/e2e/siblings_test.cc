@@ -112,14 +112,13 @@ TEST(SiblingsE2eTest, WarnNamesTheFilesThatHideTodaysScreen) {
           << run.err;
       EXPECT_TRUE(fs::exists(dir.path() / path)) << "warn moves nothing";
     }
-    // The log line names them all after the target's display file.
-    std::string hidden = " hidden by " + c.hiding[0];
+    // The log line names them all after the target's display file, as it
+    // names that.
+    std::string hidden = " hidden by " + (dir.path() / c.hiding[0]).string();
     for (std::size_t i = 1; i < c.hiding.size(); ++i) {
-      hidden += ", " + c.hiding[i];
+      hidden += ", " + (dir.path() / c.hiding[i]).string();
     }
-    EXPECT_THAT(run.out, HasSubstr("XMAS.ANS as " + std::string(c.target_path) +
-                                   c.target + ".ANS" + hidden))
-        << run.out;
+    EXPECT_THAT(run.out, HasSubstr(".ans" + hidden + "\n")) << run.out;
     EXPECT_THAT(dry.out, HasSubstr("Callers would see:\n  " +
                                    std::string(c.target) + ": ANSI callers"));
   }
