@@ -116,6 +116,18 @@ TEST(FileSystemTest, HasDataTouchesNothing) {
   EXPECT_TRUE(fs::is_fifo("fifo")) << "a special file is never replaced";
 }
 
+TEST(FileSystemTest, DotComponentsGo) {
+  for (const auto& [in, out] : std::vector<std::pair<std::string, std::string>>{
+           {"./a/./b", "a/b"},
+           {".", "."},
+           {"a/.", "a"},
+           {"/x/./y", "/x/y"},
+           {"../a", "../a"},
+           {".dayvex-aside/x", ".dayvex-aside/x"}}) {
+    EXPECT_EQ(out, WithoutDotComponents(in)) << in;
+  }
+}
+
 // The listing, the folder and the move that SIBLINGS=aside uses: a moved
 // file keeps the case of the name it is given, and nothing is ever moved
 // over another file, whatever its letter case.
