@@ -186,11 +186,6 @@ bool IsCollision(const CalendarDay& day, std::size_t targets) {
   return day.holidays.size() > targets;
 }
 
-std::string SequenceText(float sequence) {
-  std::string text = NumberText(sequence);
-  return text.substr(text.find_first_not_of(' '));
-}
-
 }  // namespace
 
 int RealDaysInMonth(int year, int month) {
@@ -342,7 +337,7 @@ CalendarPlan PlanYear(const Settings& settings,
 }
 
 std::string DefaultDaysText(const CalendarPlan& plan) {
-  const std::string sequence = "SEQUENCE=" + SequenceText(plan.sequence);
+  const std::string sequence = "SEQUENCE=" + BareNumberText(plan.sequence);
   if (plan.mode == Sequence::kRecord1) {
     return ("Days without a holiday: " + sequence +
             " installs the database's first record.");
@@ -359,11 +354,9 @@ std::string DefaultDaysText(const CalendarPlan& plan) {
         IsoDate(plan.forecast_from.year, plan.forecast_from.month,
                 plan.forecast_from.day);
     if (plan.forecast_reaches) {
-      std::string start = NumberText(plan.forecast_last);
       return ("Days without a holiday: " + sequence +
               ", the rotation's forecast: one run a day from " + from +
-              ", starting at LAST=" +
-              start.substr(start.find_first_not_of(' ')) + ".");
+              ", starting at LAST=" + BareNumberText(plan.forecast_last) + ".");
     } else if (plan.year < plan.forecast_from.year) {
       return ("Days without a holiday: " + sequence +
               ", the rotation; the year is before today (" + from +
