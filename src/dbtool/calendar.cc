@@ -381,6 +381,24 @@ std::vector<const CalendarDay*> SharedDays(const CalendarPlan& plan) {
   return shared;
 }
 
+std::string CollisionScreens(const CalendarPlan& plan, const CalendarDay& day,
+                             std::string_view lead,
+                             std::string (*describe)(const ScreenEntry&)) {
+  std::string line;
+  for (std::size_t i = 0; i < day.installed.size(); ++i) {
+    line += std::string(i ? ", " : lead) + plan.targets[i] + ": " +
+            describe(day.installed[i]);
+  }
+  if (day.holidays.size() > day.installed.size()) {
+    line += "; not installed:";
+    for (std::size_t i = day.installed.size(); i < day.holidays.size(); ++i) {
+      line += std::string(i > day.installed.size() ? ", " : " ") +
+              describe(day.holidays[i]);
+    }
+  }
+  return line;
+}
+
 std::size_t MonthsPerRow(std::size_t width) {
   for (std::size_t months = 3; months > 1; --months) {
     if (months * kMonthWidth + (months - 1) * kMonthGap <= width) return months;
@@ -573,19 +591,8 @@ void AddCollisions(const CalendarPlan& plan, std::vector<StyledLine>& out) {
                       " day(s) with more than one holiday, for " +
                       std::to_string(plan.targets.size()) + " target(s)"));
   for (const CalendarDay* day : shared) {
-    std::string line = IsoDate(plan.year, day->month, day->day) + " ";
-    for (std::size_t i = 0; i < day->installed.size(); ++i) {
-      line += std::string(i ? ", " : " ") + plan.targets[i] + ": " +
-              Describe(day->installed[i]);
-    }
-    if (day->holidays.size() > day->installed.size()) {
-      line += "; not installed:";
-      for (std::size_t i = day->installed.size(); i < day->holidays.size();
-           ++i) {
-        line += std::string(i > day->installed.size() ? ", " : " ") +
-                Describe(day->holidays[i]);
-      }
-    }
+    const std::string line = IsoDate(plan.year, day->month, day->day) + " " +
+                             CollisionScreens(plan, *day, " ", Describe);
     for (StyledLine& wrapped : Wrapped(line, 2, 14)) {
       out.push_back(std::move(wrapped));
     }
