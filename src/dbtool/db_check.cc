@@ -526,42 +526,38 @@ void CheckRecordCount(std::vector<Finding>& findings, const std::string& db,
   auto file_finding = [&](Severity s, std::string text) {
     findings.push_back({s, db, std::move(text)});
   };
-  const long count = t.count;
-  const std::size_t loaded = t.loaded;
-  const std::size_t present = t.present;
-  const std::size_t partial = t.partial;
   const std::string partial_number = std::to_string(t.whole + 1);
-  if (count < 1) {
+  if (t.count < 1) {
     file_finding(Severity::kWarning,
                  "record 1's count (its month word) is " +
-                     std::to_string(count) +
+                     std::to_string(t.count) +
                      ", below 1: dayvex loads record 1 only and no rule is "
                      "evaluated");
-  } else if (loaded > present) {
+  } else if (t.loaded > t.present) {
     std::string zeros =
-        loaded == present + 1
-            ? "record " + std::to_string(loaded) + " reads as a zero record"
-            : "records " + std::to_string(present + 1) + " to " +
-                  std::to_string(loaded) + " read as zero records";
+        t.loaded == t.present + 1
+            ? "record " + std::to_string(t.loaded) + " reads as a zero record"
+            : "records " + std::to_string(t.present + 1) + " to " +
+                  std::to_string(t.loaded) + " read as zero records";
     file_finding(Severity::kWarning,
-                 "record 1 gives the count " + std::to_string(count) +
-                     " but the file holds " + Plural(present, "record") + ": " +
-                     zeros);
-  } else if (loaded < present) {
-    std::string ignored = loaded + 1 == present
-                              ? "record " + std::to_string(present) + " is"
-                              : "records " + std::to_string(loaded + 1) +
-                                    " to " + std::to_string(present) + " are";
+                 "record 1 gives the count " + std::to_string(t.count) +
+                     " but the file holds " + Plural(t.present, "record") +
+                     ": " + zeros);
+  } else if (t.loaded < t.present) {
+    std::string ignored = t.loaded + 1 == t.present
+                              ? "record " + std::to_string(t.present) + " is"
+                              : "records " + std::to_string(t.loaded + 1) +
+                                    " to " + std::to_string(t.present) + " are";
     file_finding(Severity::kWarning,
-                 "record 1 gives the count " + std::to_string(count) +
-                     " but the file holds " + Plural(present, "record") +
-                     (partial ? " (the last one partial)" : "") + ": " +
+                 "record 1 gives the count " + std::to_string(t.count) +
+                     " but the file holds " + Plural(t.present, "record") +
+                     (t.partial ? " (the last one partial)" : "") + ": " +
                      ignored + " not loaded");
   }
-  if (partial && loaded >= present) {
+  if (t.partial && t.loaded >= t.present) {
     file_finding(Severity::kWarning,
                  "record " + partial_number + " is cut short (" +
-                     std::to_string(partial) +
+                     std::to_string(t.partial) +
                      " of 56 bytes): its missing bytes read as zeros");
   }
 }
