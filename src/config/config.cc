@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -47,27 +48,46 @@ void AppendBackslash(std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// Calls `fn(line, end)` for each line of the text, up to `max_lines` of
+// them: a line ends at CR LF, CR or LF, a Ctrl-Z ends the text, and a last
+// line without a line end counts; `end` is the offset after the line end.
+template <typename Fn>
+void EachLine(std::string_view text, std::size_t max_lines, Fn&& fn) {
+  std::size_t count = 0;
+  std::size_t start = 0;
+  std::size_t i = 0;
+  for (; i < text.size() && text[i] != kCtrlZ && count < max_lines; ++i) {
+    char c = text[i];
+    if (c != '\r' && c != '\n') continue;
+    const std::string_view line = text.substr(start, i - start);
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    fn(line, i + 1);
+    ++count;
+    start = i + 1;
+  }
+  if (count < max_lines && i > start) fn(text.substr(start, i - start), i);
+}
+
+}  // namespace
+
+void ForEachConfigLine(std::string_view text,
+                       const std::function<void(std::string_view)>& fn) {
+  EachLine(text, std::numeric_limits<std::size_t>::max(),
+           [&](std::string_view line, std::size_t) { fn(line); });
+}
+
 std::vector<std::string> SplitConfigLines(std::string_view text,
                                           std::vector<std::size_t>* ends) {
-  constexpr auto max_lines = static_cast<std::size_t>(kConfigLinesRead);
   // Only the lines asked for are copied out: a file of millions of line
   // breaks costs no more than its first lines.
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  std::size_t i = 0;
-  for (; i < text.size() && text[i] != kCtrlZ && lines.size() < max_lines;
-       ++i) {
-    char c = text[i];
-    if (c != '\r' && c != '\n') continue;
-    lines.emplace_back(text.substr(start, i - start));
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    if (ends) ends->push_back(i + 1);
-    start = i + 1;
-  }
-  if (lines.size() < max_lines && i > start) {
-    lines.emplace_back(text.substr(start, i - start));
-    if (ends) ends->push_back(i);
-  }
+  EachLine(text, static_cast<std::size_t>(kConfigLinesRead),
+           [&](std::string_view line, std::size_t end) {
+             lines.emplace_back(line);
+             if (ends) ends->push_back(end);
+           });
   return lines;
 }
 
@@ -244,10 +264,9 @@ Settings ParseSettings(std::string_view text, std::string_view file_name) {
   RawSettings raw;
   Settings& s = raw.settings;
   s.config_path = std::string(file_name);
-  // The profile keys live after the 13 lines the format reads.
-  s.profile = ParseBoardProfile(
-      SplitConfigLines(text.substr(ends[kConfigLinesRead - 1]), nullptr),
-      kConfigLinesRead + 1);
+  // The profile keys live on every line after the 13 the format reads.
+  s.profile = ParseBoardProfileText(text.substr(ends[kConfigLinesRead - 1]),
+                                    kConfigLinesRead + 1);
   for (int n = 0; n < kConfigLinesRead; ++n) {
     std::string_view line = lines[static_cast<std::size_t>(n)];
     bool read = false;

@@ -3,6 +3,7 @@
 #define DAYVEX_CONFIG_CONFIG_H_
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,6 +61,11 @@ struct Settings {
 /// line's end offset (after its line end). The rest is not looked at.
 std::vector<std::string> SplitConfigLines(std::string_view text,
                                           std::vector<std::size_t>* ends);
+
+/// Calls `fn` with every line of configuration text, split as
+/// SplitConfigLines splits it, however many there are.
+void ForEachConfigLine(std::string_view text,
+                       const std::function<void(std::string_view)>& fn);
 
 /// Reads "a value read as a number": leading blanks, sign, digits, decimal
 /// point, exponent; stops at the first character that does not fit; 0 when

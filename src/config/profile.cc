@@ -2,6 +2,7 @@
 #include "config/profile.h"
 
 #include <array>
+#include <functional>
 #include <utility>
 
 #include "config/config.h"
@@ -214,87 +215,110 @@ struct ProfileOverride {
   int number;         // the line's number in the file
 };
 
-// The profile's lines sorted by what they set: the BBS= value (the last one
-// written), the overrides in file order, and a warning for each line that is
-// neither.
-struct ProfileLines {
-  std::optional<std::string> package_value;
-  std::string package_where;
-  std::vector<ProfileOverride> overrides;
+// The problems of the lines after the 13th, at most kMaxProfileWarnings of
+// them listed: a file of thousands of stray lines gets a few warnings, not
+// one each.
+class ProfileProblems {
+ public:
+  void Add(std::string text, bool bad_value) {
+    if (warnings.size() > kMaxProfileWarnings) return;
+    if (warnings.size() == kMaxProfileWarnings) {
+      // Each problem starts "line N: ".
+      text = text.substr(0, text.find(": ") + 2) +
+             "more problems follow: not listed";
+    }
+    warnings.push_back(std::move(text));
+    if (bad_value) bad_values.push_back(warnings.back());
+  }
   std::vector<std::string> warnings;
+  std::vector<std::string> bad_values;
 };
 
-ProfileLines SortProfileLines(const std::vector<std::string>& lines,
-                              int first_number) {
-  ProfileLines sorted;
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    const std::string& line = lines[n];
-    const int number = first_number + static_cast<int>(n);
+// Calls `fn(number, line)` for each line after the 13th.
+using EachProfileLine = std::function<void(
+    const std::function<void(int number, std::string_view line)>& fn)>;
+
+// What a line that is not a comment says: a key and its value, or (with
+// `key` empty) it is no key line.
+struct KeyLine {
+  std::string key;  // in capitals, with its '='
+  std::string_view value;
+};
+KeyLine ReadKeyLine(std::string_view line) {
+  const std::size_t eq = line.find('=');
+  if (eq == std::string_view::npos || eq == 0 || line[0] == ' ') return {};
+  return {ToUpperAscii(line.substr(0, eq + 1)), line.substr(eq + 1)};
+}
+
+// The BBS= value (the last one written) and a warning for each line that
+// is neither a comment nor a profile key.
+struct PackageLine {
+  std::optional<std::string> value;
+  std::string where;
+};
+
+PackageLine SortProfileLines(const EachProfileLine& each,
+                             ProfileProblems& problems) {
+  PackageLine package;
+  each([&](int number, std::string_view line) {
+    if (IsProfileComment(line)) return;
     const std::string where = "line " + std::to_string(number) + ": ";
-    if (TrimBlanks(line).empty() || line[0] == ';' || line[0] == '#') continue;
-    const std::size_t eq = line.find('=');
-    if (eq == std::string::npos || eq == 0 || line[0] == ' ') {
-      sorted.warnings.push_back(
-          where + "not a key line (KEY=value) nor a comment " + "(;): ignored");
-      continue;
-    }
-    const std::string key = ToUpperAscii(line.substr(0, eq + 1));
-    const std::string value = line.substr(eq + 1);
-    if (key == "BBS=") {
-      sorted.package_value = value;
-      sorted.package_where = where;
-      continue;
-    }
-    if (IsProfileKey(key)) {
-      sorted.overrides.push_back({key, value, number});
-      continue;
-    }
-    if (IsFirstLinesKey(line)) {
-      sorted.warnings.push_back(
-          where + key + " is read only in the first 13 lines: ignored here");
+    const KeyLine k = ReadKeyLine(line);
+    if (k.key.empty()) {
+      problems.Add(where +
+                       "not a key line (KEY=value) nor a comment (;): "
+                       "ignored",
+                   false);
+    } else if (k.key == "BBS=") {
+      package.value = std::string(k.value);
+      package.where = where;
+    } else if (IsProfileKey(k.key)) {
+      // read by the overrides' pass
+    } else if (IsFirstLinesKey(line)) {
+      problems.Add(
+          where + k.key + " is read only in the first 13 lines: ignored here",
+          false);
     } else {
-      sorted.warnings.push_back(where + "unknown key " + key + ": ignored");
+      problems.Add(where + "unknown key " + k.key + ": ignored", false);
     }
-  }
-  return sorted;
+  });
+  return package;
 }
 
 // The package's defaults named by BBS= (PCBoard's when there is none or the
 // name is unknown; an unknown name is kept in unknown_package and warned of).
-BoardProfile PackageBase(const ProfileLines& sorted,
-                         std::vector<std::string>& warnings) {
+BoardProfile PackageBase(const PackageLine& line, ProfileProblems& problems) {
   BoardProfile profile;
-  if (!sorted.package_value) return profile;
-  const std::string& value = *sorted.package_value;
+  if (!line.value) return profile;
+  const std::string& value = *line.value;
   if (auto package = PackageNamed(value)) return DefaultProfile(*package);
   profile.unknown_package = value;
-  warnings.push_back(sorted.package_where + "BBS=" + value + " is not one of " +
-                     PackageNameList() + ": installed as " +
-                     std::string(PackageName(BoardPackage::kPcboard)));
+  problems.Add(line.where + "BBS=" + value + " is not one of " +
+                   PackageNameList() + ": installed as " +
+                   std::string(PackageName(BoardPackage::kPcboard)),
+               false);
   return profile;
 }
 
 // One override line applied on top of the package's defaults; a value the
 // key does not take is warned of (in warnings and bad_values) and ignored.
 void ApplyOverride(const ProfileOverride& line, BoardProfile& profile,
-                   std::vector<std::string>& warnings,
-                   std::vector<std::string>& bad_values) {
+                   ProfileProblems& problems) {
   const std::string& key = line.key;
   const std::string& raw = line.value;
   const std::string where = "line " + std::to_string(line.number) + ": ";
   const std::string word = ToLowerAscii(TrimBlanks(raw));
   auto bad_value = [&](const char* allowed) {
-    warnings.push_back(where + key + raw + " is not " + allowed + ": ignored");
-    bad_values.push_back(warnings.back());
+    problems.Add(where + key + raw + " is not " + allowed + ": ignored", true);
   };
   if (key == "CLEARANSI=" || key == "CLEARASCII=") {
     std::string bad;
     std::string text = UnescapeClearLine(raw, &bad);
     if (!bad.empty()) {
-      warnings.push_back(where + key + ": " + bad +
-                         " is not an escape (\\e \\f \\r \\n \\\\): kept as "
-                         "written");
-      bad_values.push_back(warnings.back());
+      problems.Add(where + key + ": " + bad +
+                       " is not an escape (\\e \\f \\r \\n \\\\): kept as "
+                       "written",
+                   true);
     }
     (key == "CLEARANSI=" ? profile.clear_ansi : profile.clear_ascii) = text;
   } else if (key == "FIRSTLINE=") {
@@ -336,19 +360,45 @@ void ApplyOverride(const ProfileOverride& line, BoardProfile& profile,
 
 }  // namespace
 
+namespace {
+
+BoardProfile ParseProfileLines(const EachProfileLine& each) {
+  // BBS= sets the base, wherever it stands; the overrides apply on top, in
+  // the file's order.
+  ProfileProblems problems;
+  const PackageLine package = SortProfileLines(each, problems);
+  BoardProfile profile = PackageBase(package, problems);
+  each([&](int number, std::string_view line) {
+    if (IsProfileComment(line)) return;
+    const KeyLine k = ReadKeyLine(line);
+    if (k.key.empty() || k.key == "BBS=" || !IsProfileKey(k.key)) return;
+    ApplyOverride({k.key, std::string(k.value), number}, profile, problems);
+  });
+  profile.warnings = std::move(problems.warnings);
+  profile.bad_values = std::move(problems.bad_values);
+  return profile;
+}
+
+}  // namespace
+
+bool IsProfileComment(std::string_view line) {
+  return TrimBlanks(line).empty() || line[0] == ';' || line[0] == '#';
+}
+
 BoardProfile ParseBoardProfile(const std::vector<std::string>& lines,
                                int first_number) {
-  // BBS= sets the base, wherever it stands; the overrides apply on top.
-  ProfileLines sorted = SortProfileLines(lines, first_number);
-  std::vector<std::string> warnings = std::move(sorted.warnings);
-  std::vector<std::string> bad_values;
-  BoardProfile profile = PackageBase(sorted, warnings);
-  for (const ProfileOverride& line : sorted.overrides) {
-    ApplyOverride(line, profile, warnings, bad_values);
-  }
-  profile.warnings = std::move(warnings);
-  profile.bad_values = std::move(bad_values);
-  return profile;
+  return ParseProfileLines([&](const auto& fn) {
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+      fn(first_number + static_cast<int>(n), lines[n]);
+    }
+  });
+}
+
+BoardProfile ParseBoardProfileText(std::string_view text, int first_number) {
+  return ParseProfileLines([&](const auto& fn) {
+    int number = first_number;
+    ForEachConfigLine(text, [&](std::string_view line) { fn(number++, line); });
+  });
 }
 
 bool IsProfileKey(std::string_view line, std::string* key) {

@@ -5,6 +5,7 @@
 #ifndef DAYVEX_CONFIG_PROFILE_H_
 #define DAYVEX_CONFIG_PROFILE_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -135,6 +136,17 @@ BoardProfile DefaultProfile(BoardPackage package);
 /// comments. Anything else is a warning, never an error.
 BoardProfile ParseBoardProfile(const std::vector<std::string>& lines,
                                int first_number);
+/// The same, of configuration text (every line of it, up to a Ctrl-Z, as
+/// SplitConfigLines reads lines); nothing is kept of a line that sets
+/// nothing, so a file of millions of lines costs no memory. At most
+/// kMaxProfileWarnings problems are listed, then one line that more follow.
+BoardProfile ParseBoardProfileText(std::string_view text, int first_number);
+
+/// True for a line after the 13th that sets nothing: empty, blanks only, or
+/// a comment (starting with ";" or "#").
+bool IsProfileComment(std::string_view line);
+
+inline constexpr std::size_t kMaxProfileWarnings = 50;
 
 /// The clear-line text of a CLEARANSI=/CLEARASCII= value with its escapes
 /// resolved; `bad` receives an escape that means nothing (kept as written).

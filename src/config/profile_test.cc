@@ -143,6 +143,46 @@ TEST(ProfileTest, UnknownKeysAndValuesAreWarnings) {
                   HasSubstr("line 20: SIBLINGS=hide")));
 }
 
+// Every line after the 13th is read, however far down the key stands; a
+// file of stray lines lists a few of them, not every one.
+TEST(ProfileTest, KeysFarBelowTheThirteenthLineCount) {
+  std::string padding;
+  for (int n = 0; n < 28; ++n) padding += "; a comment line\r\n";
+  const std::string ini = testing::IniText({"TARGETFILE1=A"}) + "BBS=wwiv\r\n" +
+                          padding;  // lines 14 to 42
+  struct Case {
+    const char* line43;
+    BoardPackage package;
+    SiblingsMode siblings;
+    const char* warning;  // the warning of line 43, if any
+  };
+  const Case cases[] = {
+      {"SIBLINGS=aside", BoardPackage::kWwiv, SiblingsMode::kAside, nullptr},
+      {"SAUCE=bogus", BoardPackage::kWwiv, SiblingsMode::kWarn,
+       "line 43: SAUCE=bogus is not strip or keep: ignored"},
+      {"BBS=mystic", BoardPackage::kMystic, SiblingsMode::kWarn, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line43);
+    const BoardProfile p = ParseSettings(ini + c.line43 + "\r\n").profile;
+    EXPECT_EQ(c.package, p.package);
+    EXPECT_EQ(c.siblings, p.siblings);
+    if (c.warning) {
+      EXPECT_THAT(p.bad_values, ElementsAre(c.warning));
+    } else {
+      EXPECT_THAT(p.warnings, ::testing::IsEmpty());
+    }
+  }
+  std::string stray = testing::IniText({"TARGETFILE1=A"});
+  for (int n = 0; n < 200000; ++n) stray += "junk\n\n";
+  const BoardProfile p = ParseSettings(stray + "BBS=mystic\n").profile;
+  EXPECT_EQ(BoardPackage::kMystic, p.package);
+  ASSERT_EQ(kMaxProfileWarnings + 1, p.warnings.size());
+  EXPECT_EQ("line 14: not a key line (KEY=value) nor a comment (;): ignored",
+            p.warnings.front());
+  EXPECT_EQ("line 114: more problems follow: not listed", p.warnings.back());
+}
+
 TEST(ProfileTest, EveryPackageHasAName) {
   for (BoardPackage p :
        {BoardPackage::kPcboard, BoardPackage::kSynchronet,

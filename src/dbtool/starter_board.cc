@@ -117,13 +117,13 @@ std::string FirstLines() {
 
 // BBS= and the package's profile keys, commented out with the values the
 // package uses. They come right after line 13: dayvex reads the profile
-// from the 13 lines after it only.
+// from every line after it.
 std::string ProfileLines(BoardPackage package) {
   const BoardProfile profile = DefaultProfile(package);
   const std::string name(PackageName(package));
   std::string text = DosLines(std::array<const char*, 2>{
       "; The board package that shows the display files, and its keys (see",
-      "; dayvex.ini(5); they are read from lines 14 to 26):",
+      "; dayvex.ini(5); every line after the 13th is read for them):",
   });
   text += "BBS=" + name + kCrLf;
   text += "; What BBS=" + name +
