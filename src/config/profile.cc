@@ -207,6 +207,48 @@ std::string UnescapeClearLine(std::string_view value, std::string* bad) {
   return out;
 }
 
+std::string EscapeClearLine(std::string_view line) {
+  std::string out;
+  for (char c : line) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\x1b':
+        out += "\\e";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> ProfileKeyLines(const BoardProfile& profile) {
+  const char* first_line = "replace";
+  if (profile.first_line == FirstLineMode::kInsert) first_line = "insert";
+  if (profile.first_line == FirstLineMode::kPrefix) first_line = "prefix";
+  return {
+      "CLEARANSI=" + EscapeClearLine(profile.clear_ansi),
+      "CLEARASCII=" + EscapeClearLine(profile.clear_ascii),
+      std::string("FIRSTLINE=") + first_line,
+      std::string("SAUCE=") +
+          (profile.sauce == SauceMode::kStrip ? "strip" : "keep"),
+      std::string("ASCIITWIN=") + (profile.ascii_twin ? "empty" : "none"),
+      std::string("SIBLINGS=") +
+          (profile.siblings == SiblingsMode::kAside ? "aside" : "warn"),
+  };
+}
+
 namespace {
 
 struct ProfileOverride {

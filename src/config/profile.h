@@ -152,6 +152,15 @@ inline constexpr std::size_t kMaxProfileWarnings = 50;
 /// resolved; `bad` receives an escape that means nothing (kept as written).
 std::string UnescapeClearLine(std::string_view value, std::string* bad);
 
+/// The CLEARANSI=/CLEARASCII= spelling of a clear line (what
+/// UnescapeClearLine reads back).
+std::string EscapeClearLine(std::string_view line);
+
+/// Every key of the lines after the 13th but BBS=, each "KEY=value" with the
+/// value `profile` has: what reads back as that profile on top of its
+/// package.
+std::vector<std::string> ProfileKeyLines(const BoardProfile& profile);
+
 /// The line dayvex prints on standard error for an unknown BBS= value.
 std::string UnknownPackageWarning(const BoardProfile& profile);
 

@@ -8,33 +8,6 @@ namespace {
 
 constexpr const char* kCrLf = "\r\n";
 
-// The CLEARANSI=/CLEARASCII= spelling of a clear line.
-std::string EscapedClearLine(std::string_view line) {
-  std::string out;
-  for (char c : line) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\x1b':
-        out += "\\e";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 // The name of the package's section in the sysop guide.
 std::string_view GuideSection(BoardPackage package) {
   switch (package) {
@@ -128,16 +101,9 @@ std::string ProfileLines(BoardPackage package) {
   text += "BBS=" + name + kCrLf;
   text += "; What BBS=" + name +
           " does; remove the \";\" of a line to change that part:" + kCrLf;
-  text += ";CLEARANSI=" + EscapedClearLine(profile.clear_ansi) + kCrLf;
-  text += ";CLEARASCII=" + EscapedClearLine(profile.clear_ascii) + kCrLf;
-  text +=
-      std::string(";FIRSTLINE=") +
-      (profile.first_line == FirstLineMode::kReplace ? "replace" : "insert") +
-      kCrLf;
-  text += std::string(";SAUCE=") +
-          (profile.sauce == SauceMode::kStrip ? "strip" : "keep") + kCrLf;
-  text += std::string(";ASCIITWIN=") + (profile.ascii_twin ? "empty" : "none") +
-          kCrLf;
+  for (const std::string& line : ProfileKeyLines(profile)) {
+    text += ";" + line + kCrLf;
+  }
   return text;
 }
 

@@ -44,6 +44,39 @@ TEST(StarterBoardTest, IniReadsAsMeantForEveryPackage) {
   }
 }
 
+// The commented keys are the package's own values, every key listed:
+// taking the ";" off them all changes nothing.
+TEST(StarterBoardTest, CommentedKeysAreThePackagesDefaults) {
+  for (BoardPackage package :
+       {BoardPackage::kPcboard, BoardPackage::kSynchronet,
+        BoardPackage::kMystic, BoardPackage::kEnigma, BoardPackage::kWwiv,
+        BoardPackage::kTalisman, BoardPackage::kNone}) {
+    SCOPED_TRACE(std::string(PackageName(package)));
+    std::string ini = StarterIni(package);
+    int uncommented = 0;
+    for (std::size_t at = 0; (at = ini.find("\r\n;", at)) != std::string::npos;
+         at += 2) {
+      const std::size_t eq = ini.find('=', at);
+      const std::string key = ini.substr(at + 3, eq + 1 - (at + 3));
+      if (eq < ini.find("\r\n", at + 2) && IsProfileKey(key)) {
+        ini.erase(at + 2, 1);
+        ++uncommented;
+      }
+    }
+    EXPECT_EQ(6, uncommented);
+    const BoardProfile p = ParseSettings(ini).profile;
+    const BoardProfile d = DefaultProfile(package);
+    EXPECT_THAT(p.warnings, ::testing::IsEmpty());
+    EXPECT_EQ(d.clear_ansi, p.clear_ansi);
+    EXPECT_EQ(d.clear_ascii, p.clear_ascii);
+    EXPECT_EQ(d.first_line, p.first_line);
+    EXPECT_EQ(d.sauce, p.sauce);
+    EXPECT_EQ(d.ascii_twin, p.ascii_twin);
+    EXPECT_EQ(d.siblings, p.siblings);
+    EXPECT_EQ(d.Summary(), p.Summary());
+  }
+}
+
 TEST(StarterBoardTest, DatabaseImportsAndEveryScreenIsThere) {
   const ImportResult db = ImportText(StarterDatabaseText(), "DAYVEX.TXT");
   ASSERT_THAT(db.errors, ::testing::IsEmpty());
