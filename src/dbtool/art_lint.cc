@@ -64,7 +64,7 @@ struct CodeCount {
   std::string first;
 };
 
-// Counts the codes of each dialect in the text (before the first Ctrl-Z).
+// Counts the codes of each dialect in the text.
 std::array<CodeCount, 4> CountCodes(std::span<const uint8_t> text) {
   std::array<CodeCount, 4> counts;
   auto note = [&](Dialect d, std::size_t at, std::size_t length) {
@@ -155,8 +155,10 @@ std::vector<std::string> LintScreenArt(const BoardProfile& profile, bool ascii,
     }
   }
 
+  // The text as the rewrite ends it: at the first Ctrl-Z, or where the
+  // SAUCE trailer begins when no Ctrl-Z stands before it.
   const auto text = bytes.first(static_cast<std::size_t>(
-      std::find(bytes.begin(), bytes.end(), uint8_t{26}) - bytes.begin()));
+      std::min<uint64_t>(shape.text_end, bytes.size())));
   const auto counts = CountCodes(text);
   for (const DialectInfo& d : kDialects) {
     const CodeCount& c = counts[static_cast<std::size_t>(d.dialect)];

@@ -95,6 +95,11 @@ TEST(ArtLintTest, Sauce) {
                             {reinterpret_cast<const uint8_t*>(sauced.data()),
                              sauced.size()}),
               ElementsAre(HasSubstr("BBS=synchronet reads its SAUCE record")));
+  // A record with no Ctrl-Z before it is no art: its type bytes (1, 1) are
+  // no Ctrl-A codes, whether the package keeps or strips it.
+  const std::string bare = art + Sauce(80).substr(1);
+  EXPECT_THAT(Lint(BoardPackage::kMystic, bare), IsEmpty());
+  EXPECT_THAT(Lint(BoardPackage::kWwiv, bare), IsEmpty());
   // PCBoard does not read SAUCE: stripping it is the design.
   EXPECT_THAT(Lint(BoardPackage::kPcboard, art + Sauce(80)), IsEmpty());
 }
