@@ -71,6 +71,11 @@ std::vector<uint8_t> KeptTrailer(const Sauce& sauce, uint64_t content_size) {
   return out;
 }
 
+bool StandsInPlace(const Sauce& sauce, uint64_t content_size) {
+  return sauce.ctrl_z && sauce.content_end() == content_size &&
+         sauce.comments_field == sauce.comment_lines;
+}
+
 bool TrailerIsKept(const Sauce& sauce, uint64_t content_size) {
   return sauce.ctrl_z && sauce.content_end() == content_size &&
          sauce.comments_field == sauce.comment_lines &&

@@ -70,6 +70,13 @@ std::optional<Sauce> FindSauce(std::span<const uint8_t> file);
 /// (the lines written back).
 std::vector<uint8_t> KeptTrailer(const Sauce& sauce, uint64_t content_size);
 
+/// True when a kept `sauce` may stay as the file has it after
+/// `content_size` bytes of art: a Ctrl-Z right before it, right after
+/// the art, and a comment count that the block before it backs. Its other
+/// fields (FileSize among them) are the art's own and stay; only a record
+/// that has to be placed again (KeptTrailer) gets new values.
+bool StandsInPlace(const Sauce& sauce, uint64_t content_size);
+
 /// True when KeptTrailer of `sauce` after `content_size` bytes is the
 /// file's own trailer byte for byte.
 bool TrailerIsKept(const Sauce& sauce, uint64_t content_size);

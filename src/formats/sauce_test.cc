@@ -94,6 +94,17 @@ TEST(SauceTest, KeptTrailerHasACtrlZAndTheCountOfWhatItWritesBack) {
   EXPECT_EQ("\x1A" + block + Record(3, 80, 1), Text(KeptTrailer(*full, 3)));
   EXPECT_TRUE(TrailerIsKept(*full, 3));
   EXPECT_FALSE(TrailerIsKept(*full, 4));
+  // In place whatever its FileSize; not without its Ctrl-Z, away from the
+  // art's end, or with a count no block backs.
+  EXPECT_TRUE(StandsInPlace(*full, 3));
+  EXPECT_FALSE(StandsInPlace(*full, 2));
+  EXPECT_FALSE(StandsInPlace(*bare, 3));
+  std::optional<Sauce> unbacked =
+      FindSauce(Bytes("ART\x1A" + Record(0, 80, 2)));
+  ASSERT_TRUE(unbacked.has_value());
+  EXPECT_FALSE(StandsInPlace(*unbacked, 3));
+  EXPECT_TRUE(
+      StandsInPlace(*FindSauce(Bytes("ART\x1A" + Record(0, 80, 0))), 3));
 }
 
 }  // namespace

@@ -472,9 +472,10 @@ bool RewriteKeepsScreen(const ScreenShape& shape, uint64_t screen_size,
     return false;
   }
   if (!shape.sauce) return shape.text_end == screen_size;
+  // A kept record already in its place is copied with the art, its FileSize
+  // as the art's editor wrote it.
   return options.sauce == SauceMode::kKeep &&
-         shape.text_end == shape.sauce->content_end() &&
-         sauce::TrailerIsKept(*shape.sauce, shape.text_end);
+         sauce::StandsInPlace(*shape.sauce, shape.text_end);
 }
 
 std::optional<RewriteResult> RewriteDisplayFile(ByteSource& in, ByteSink& out,

@@ -87,8 +87,10 @@ std::optional<RewriteResult> RewriteDisplayFile(ByteSource& in, ByteSink& out,
 inline constexpr std::size_t kRewriteChunk = 64u << 10;
 
 /// True when the display file would be the screen byte for byte (an
-/// empty clear line, and nothing from a Ctrl-Z on to drop or mend), so that
-/// it is copied, not rewritten.
+/// empty clear line, the art's own line ends, and nothing from a Ctrl-Z on
+/// to drop or place again: a kept record that already stands after a Ctrl-Z
+/// is copied as it is, its FileSize included), so that it is copied, not
+/// rewritten.
 bool RewriteKeepsScreen(const ScreenShape& shape, uint64_t screen_size,
                         const RewriteOptions& options);
 

@@ -125,10 +125,11 @@ TEST(DisplayRewriteTest, ScreensUnderEveryProfile) {
       {"lf_only", BoardPackage::kWwiv, "|[2J\x1b[2J\nART 1\nART 2\n"},
       {"sauce", BoardPackage::kWwiv, "|[2J\x1b[2J\r\nART\r\n"},
       {"junk", BoardPackage::kWwiv, "|[2JTOP\r\nART\r\n"},
-      // enigma, talisman: no code; the art as it is.
+      // enigma, talisman: no code; the art as it is, byte for byte.
       {"crlf", BoardPackage::kEnigma, "\x1b[2J\r\nART 1\r\nART 2\r\n"},
       {"no_line_end", BoardPackage::kEnigma, "ROW1ROW2"},
-      {"sauce", BoardPackage::kEnigma, kept("\x1b[2J\r\nART\r\n")},
+      // A record already after its Ctrl-Z stays as the art has it.
+      {"sauce", BoardPackage::kEnigma, "\x1b[2J\r\nART\r\n" + kSauce},
       {"junk", BoardPackage::kEnigma, "TOP\r\nART\r\n"},
       {"lf_only", BoardPackage::kTalisman, "\x1b[2J\nART 1\nART 2\n"},
       {"one_line", BoardPackage::kTalisman, "only\r\n"},
@@ -187,7 +188,8 @@ TEST(DisplayRewriteTest, CopiedWhenNothingChanges) {
       {art, strip, true, "no trailer at all"},
       {with_sauce, keep, true, "a record that stays as it is"},
       {with_sauce, strip, false, "the record is stripped"},
-      {art + kSauce, keep, false, "FileSize mended"},
+      {art + kSauce, keep, true, "a FileSize of 999 stays as the art has it"},
+      {art + SauceSized(kSauce, 0), keep, true, "a FileSize of 0 stays"},
       {art + kSauce.substr(1), keep, false, "the Ctrl-Z added"},
       {art + "\x1A" + "junk", keep, false, "junk after the Ctrl-Z dropped"},
   };
