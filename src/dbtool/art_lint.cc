@@ -138,6 +138,14 @@ std::vector<std::string> LintScreenArt(const BoardProfile& profile, bool ascii,
   const uint64_t first_visible =
       as_is ? shape.plain_first_line_visible : shape.first_line_visible;
 
+  // The rewrite writes nothing for a screen without a line: the run stops.
+  if (profile.rewrites() && !shape.has_line) {
+    out.push_back(screen +
+                  ": holds no line (nothing before its first Ctrl-Z or its "
+                  "SAUCE record): dayvex stops with error 62 on its day");
+    return out;
+  }
+
   // A first line of escape codes only (the art's own clear) is no loss.
   if (profile.rewrites() && first_visible > 0 &&
       ReplacesFirstLine(shape, options)) {

@@ -100,6 +100,19 @@ TEST(ArtLintTest, Sauce) {
   const std::string bare = art + Sauce(80).substr(1);
   EXPECT_THAT(Lint(BoardPackage::kMystic, bare), IsEmpty());
   EXPECT_THAT(Lint(BoardPackage::kWwiv, bare), IsEmpty());
+  // A screen that holds no line for the rewrite stops the run.
+  const std::string record = Sauce(80).substr(1);
+  for (const auto& [package, screen] :
+       std::vector<std::pair<BoardPackage, std::string>>{
+           {BoardPackage::kMystic, record},
+           {BoardPackage::kMystic, "\x1A" + record},
+           {BoardPackage::kPcboard, "\x1Ajunk"}}) {
+    EXPECT_THAT(Lint(package, screen),
+                ElementsAre(HasSubstr("XMAS.ANS: holds no line (nothing "
+                                      "before its first Ctrl-Z or its SAUCE "
+                                      "record): dayvex stops with error 62")));
+  }
+  EXPECT_THAT(Lint(BoardPackage::kNone, "\x1A" + record), IsEmpty());
   // PCBoard does not read SAUCE: stripping it is the design.
   EXPECT_THAT(Lint(BoardPackage::kPcboard, art + Sauce(80)), IsEmpty());
 }

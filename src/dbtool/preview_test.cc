@@ -105,6 +105,40 @@ TEST_F(PreviewTest, RandomModeNamesThePossibleScreens) {
   EXPECT_EQ(0, r.status);
 }
 
+// A screen the profile's rewrite finds no line in stops the run with 62
+// when it writes the display files: the preview says so, as it does for
+// each random pick.
+TEST_F(PreviewTest, PredictsAScreenThatHoldsNoLine) {
+  const std::string record = "SAUCE00" + std::string(121, '\0');
+  struct Case {
+    const char* bbs;
+    std::string xmas;
+    bool stops;
+  };
+  const Case cases[] = {
+      {"mystic", record, true},
+      {"mystic", "\x1a" + record, true},
+      {"pcboard", "\x1ajunk", true},
+      // The DOS line rule reads a record without a Ctrl-Z as text.
+      {"pcboard", record, false},
+      {"none", "\x1a" + record, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.bbs) + " " + std::to_string(c.xmas.size()));
+    WriteFile(dir_.path() / "SCREENS" / "XMAS.ANS", c.xmas);
+    const PreviewResult r = Run(Ini("2") + "BBS=" + c.bbs + "\r\n", 12, 25);
+    EXPECT_EQ(c.stops ? 1 : 0, r.status) << r.text;
+    EXPECT_EQ(c.stops, r.text.find("dayvex would stop with error 62") !=
+                           std::string::npos)
+        << r.text;
+  }
+  WriteFile(dir_.path() / "SCREENS" / "POOL2.ASC", "\x1a");
+  const PreviewResult r = Run(Ini("1"), 3, 3);
+  EXPECT_EQ(1, r.status);
+  EXPECT_THAT(r.text, HasSubstr("If POOL2.ASC is picked, dayvex would stop "
+                                "with error 62"));
+}
+
 TEST_F(PreviewTest, PredictsTheErrorThatWouldStopTheRun) {
   WriteFile(dir_.path() / "SCREENS" / "GONE.ANS", "");
   PreviewResult r = Run(Ini("2"), 7, 4);

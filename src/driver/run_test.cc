@@ -335,11 +335,18 @@ std::vector<RunCase> Cases() {
                           "SOURCEPATH=SCREENS", "TARGETPATH=."})),
        .mode = RunMode::kDryRun,
        .error = 245},
-      {.name = "62 for a screen that holds no line: its temporary goes",
+      {.name = "62 for a screen that holds no line: found before any "
+               "temporary",
        .board = With(HolidayBoard(), "screens/xmas.ans", "\x1a"),
        .error = 62,
-       .journal = {"lock dayvex.lck", "begin display/bullet.ans",
-                   "discard display/bullet.ans", "unlock dayvex.lck"}},
+       .journal = kLockOnly},
+      {.name = "62 in --dry-run too, for a bare SAUCE record",
+       .board =
+           With(With(HolidayBoard(), "dayvex.ini",
+                     HolidayBoard()["dayvex.ini"] + "BBS=mystic\r\n"),
+                "screens/xmas.ans", "\x1aSAUCE00" + std::string(121, '\0')),
+       .mode = RunMode::kDryRun,
+       .error = 62},
       {.name = "61 for a full disk while a display file is written: the old "
                "files stay",
        .board = HolidayBoard(),

@@ -478,6 +478,10 @@ bool RewriteKeepsScreen(const ScreenShape& shape, uint64_t screen_size,
          sauce::StandsInPlace(*shape.sauce, shape.text_end);
 }
 
+bool ScreenHoldsLine(ByteSource& in, const RewriteOptions& options) {
+  return Scan(in, options.line_ends).shape.has_line;
+}
+
 std::optional<RewriteResult> RewriteDisplayFile(ByteSource& in, ByteSink& out,
                                                 const RewriteOptions& options) {
   const TextScan scan = Scan(in, options.line_ends);

@@ -94,6 +94,12 @@ inline constexpr std::size_t kRewriteChunk = 64u << 10;
 bool RewriteKeepsScreen(const ScreenShape& shape, uint64_t screen_size,
                         const RewriteOptions& options);
 
+/// True when the screen holds a line for the rewrite: one byte of text
+/// before the end ScanScreen finds (not empty, no Ctrl-Z first, not a bare
+/// SAUCE trailer). RewriteDisplayFile writes nothing for a screen without
+/// one; the plan asks this before anything is touched.
+bool ScreenHoldsLine(ByteSource& in, const RewriteOptions& options);
+
 /// The first line the rewritten display file gets, without its line end (at
 /// most kShapeLineKept bytes of it); nullopt when the screen holds no line.
 std::optional<std::string> FirstDisplayLine(ByteSource& in,

@@ -160,6 +160,34 @@ Error VerdictError(const ScreenVerdict& verdict, std::string_view screen_file) {
   return Error(code, verdict.diagnostic, {}, verdict.hint);
 }
 
+Error NoLineError(std::string_view name) {
+  return Error(
+      ErrorCode::kInputPastEnd,
+      std::string(name) + ": input past end of file: the screen holds no line",
+      {}, "draw the screen again, or switch its record off");
+}
+
+void BoardReader::RequireLine(std::string_view screen_file) {
+  if (!settings_.profile.rewrites()) return;
+  const Variant variant = VariantOf(screen_file, settings_);
+  if (variant == Variant::kNone) return;
+  const RewriteOptions options =
+      settings_.profile.OptionsFor(variant == Variant::kAscii);
+  const std::string source = SourceFile(settings_, screen_file);
+  const std::string bare(StripTrailingBlanks(screen_file));
+  bool holds_line = true;
+  if (files_.HasData(source)) {
+    std::unique_ptr<ByteSource> in = files_.OpenSource(source);
+    holds_line = ScreenHoldsLine(*in, options);
+  } else if (archive_) {
+    auto it = archive_->decoded.find(bare);
+    if (it == archive_->decoded.end()) return;
+    MemorySource in(it->second);
+    holds_line = ScreenHoldsLine(in, options);
+  }
+  if (!holds_line) throw NoLineError(files_.MessagePath(source));
+}
+
 std::vector<uint8_t> BoardReader::TakeEntry(std::string_view screen_file) {
   RequireArchive();
   const std::string bare(StripTrailingBlanks(screen_file));
@@ -614,6 +642,13 @@ InstallPlan PlanInstallation(const CheckedBoard& board,
     PlanOldDisplayFile(DisplayFile(settings, t, DisplayExt(settings, true)),
                        files, plan.steps);
   }
+  // A screen that would leave its display file without a line stops the
+  // run while it writes the display files: found here, before the first
+  // step (and after what the old display files refuse, as the run meets
+  // them), so that the preview and the dry run say it too.
+  for (const ScreenEntry& screen : today) {
+    if (screen.off == 0) reader.RequireLine(screen.screenFile);
+  }
   SourceDirectory sources(reader);
   for (std::size_t t = 0; t < today.size(); ++t) {
     if (today[t].off == 0) {
@@ -863,10 +898,7 @@ uint64_t WriteReplacement(const ReplaceDisplay& replace, FileSystem& files,
   }
   if (replace.rewrite) {
     if (!RewriteDisplayFile(*source, out, *replace.rewrite)) {
-      throw Error(ErrorCode::kInputPastEnd,
-                  files.MessagePath(name) +
-                      ": input past end of file: the screen holds no line",
-                  {}, "draw the screen again, or switch its record off");
+      throw NoLineError(files.MessagePath(name));
     }
     return out.count();
   }

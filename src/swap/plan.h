@@ -60,6 +60,9 @@ struct ScreenVerdict {
   std::string hint;
 };
 
+/// The error of a screen that holds no line, `name` as messages name it.
+Error NoLineError(std::string_view name);
+
 /// The error a verdict stops the run with, for the screen file field
 /// `screen_file` (kept as stored, for the message line of 253).
 Error VerdictError(const ScreenVerdict& verdict, std::string_view screen_file);
@@ -76,6 +79,10 @@ class BoardReader {
   void RequireArchive();
   /// The verdict on one screen file field that is switched on.
   ScreenVerdict Judge(std::string_view screen_file);
+  /// Throws kInputPastEnd, as the installation would while writing its
+  /// display file, when the board's profile rewrites the screen (found by
+  /// Judge) and it holds no line for that rewrite.
+  void RequireLine(std::string_view screen_file);
   /// The decoded archive entry (after Judge found it there).
   std::vector<uint8_t> TakeEntry(std::string_view screen_file);
 
