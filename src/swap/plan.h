@@ -135,9 +135,9 @@ struct ProtectedFile {
 };
 
 /// The files a display file may never be: DAYVEX.INI, DAYVEX.DAT, the lock
-/// file, the record of the files set aside (DAYVEX.ASD), the archive, and every
-/// screen the database names (so that a display file in the source directory
-/// never replaces another day's art).
+/// file, the record of the files set aside (dayvex.asd on disk), the archive,
+/// and every screen the database names (so that a display file in the source
+/// directory never replaces another day's art).
 std::vector<ProtectedFile> ProtectedFiles(const Settings& settings);
 
 /// What in the settings makes an installation run unsafe, before anything
