@@ -336,6 +336,14 @@ TargetSight SeeOnce(const Settings& settings, FileSystem& files,
   if (settings.profile.package == BoardPackage::kEnigma) {
     kinds.push_back({"UTF-8 callers", {true, true, 80}});
   }
+  // The ASCII display file, for the callers without ANSI it is meant for.
+  std::optional<std::string> ascii_display =
+      Resolved(files, DisplayFile(settings, target,
+                                  settings.profile.DisplayExtension(
+                                      true, settings.ANSI, settings.ASCII)));
+  if (ascii_display && !Contains(installed, *ascii_display)) {
+    ascii_display.reset();
+  }
   for (FolderGroup& group :
        Groups(settings.profile.package, files, ParentPath(*display))) {
     std::vector<std::string> folders;
@@ -355,6 +363,10 @@ TargetSight SeeOnce(const Settings& settings, FileSystem& files,
                    (group.label.empty() ? "" : " of " + group.label) +
                    " at 80 columns";
       caller.result = LookUpDisplayFile(query);
+      if (!installed.empty()) {
+        caller.meant = !kind.terminal.ansi && ascii_display ? *ascii_display
+                                                            : installed[0];
+      }
       caller.folders = folders;
       std::vector<std::string> shown;
       for (const ShownFile& f : caller.result.files) {
@@ -422,8 +434,16 @@ std::vector<std::string> SightLines(const Settings& settings,
   const std::string today =
       sight.installed.empty() ? std::string() : sight.installed[0];
   for (const std::string& path : sight.Hiding()) {
+    // Named with the display file of the first callers it hides it from.
+    std::string meant = today;
+    for (const CallerSight& caller : sight.callers) {
+      if (Contains(caller.hiding, path) && !caller.meant.empty()) {
+        meant = caller.meant;
+        break;
+      }
+    }
     out.push_back(sight.name + ": hidden by " + path + " (" + Bbs(settings) +
-                  " shows it instead of " + today + ")");
+                  " shows it instead of " + meant + ")");
   }
   return out;
 }

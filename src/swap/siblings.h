@@ -58,6 +58,9 @@ struct CallerSight {
   /// The files shown instead of today's display files (empty when the
   /// target gets none, or one of them is shown).
   std::vector<std::string> hiding;
+  /// The display file of `installed` these callers are meant to get (the
+  /// ASCII one for callers without ANSI, when the target gets one).
+  std::string meant;
   /// "gfiles/welcome.ans", "one of A, B at random", "nothing", ...
   std::string Shown() const;
 };

@@ -108,6 +108,28 @@ TEST(SiblingsTest, EachPackageReadsItsOwnFolders) {
   }
 }
 
+// Each file that hides the screen is named with the display file of the
+// callers it hides it from: an ASCII sibling takes the ASCII twin's place.
+TEST(SiblingsTest, HidingLinesNameTheDisplayFileTheCallersWouldGet) {
+  MemoryFileSystem fs;
+  for (const char* f : {"text/welcome.an1", "text/welcome.as1"}) {
+    fs.AddFile(f, "art\r\n");
+  }
+  const Settings s = BoardSettings("mystic", "WELCOME", "TEXT\\");
+  const std::string ansi = *BoardPath(fs, DisplayFile(s, 0, s.ANSI));
+  const std::string ascii = *BoardPath(fs, DisplayFile(s, 0, s.ASCII));
+  const TargetSight sight = SeeTarget(
+      s, fs, 0, {ansi, ascii},
+      {{ansi, FolderChange::Kind::kData}, {ascii, FolderChange::Kind::kEmpty}});
+  EXPECT_THAT(
+      SightLines(s, sight),
+      ::testing::IsSupersetOf(
+          {"WELCOME: hidden by text/welcome.an1 (BBS=mystic shows it instead "
+           "of text/welcome.ans)",
+           "WELCOME: hidden by text/welcome.as1 (BBS=mystic shows it instead "
+           "of text/welcome.asc)"}));
+}
+
 // The moves of SIBLINGS=aside, planned from the disk: a file set aside may
 // uncover the next; a screen the database names and a name already taken
 // in .dayvex-aside stay, each with a warning; on a plain day the record's
