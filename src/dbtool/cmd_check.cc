@@ -103,6 +103,13 @@ class BoardLook {
     };
     if (facts_.target_dir_exists) SeeTargets(s);
     facts_.aside_lines = AsideLines(s, board_files_);
+    try {
+      std::vector<int> unread;
+      ReadAsideRecord(board_files_, nullptr, &unread);
+      facts_.aside_warnings = AsideRecordWarnings(board_files_, unread);
+    } catch (const Error&) {
+      // A record that cannot be read is among the aside lines.
+    }
     return facts_;
   }
 

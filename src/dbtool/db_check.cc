@@ -463,6 +463,9 @@ void CheckBoardProfile(BoardFindings& add, const BoardFacts& board) {
   for (const std::string& text : board.aside_lines) {
     add(Severity::kNote, text);
   }
+  for (const std::string& text : board.aside_warnings) {
+    add(Severity::kWarning, text);
+  }
 }
 
 // The findings about the board's settings and files, after the records'.

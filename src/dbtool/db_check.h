@@ -67,6 +67,8 @@ struct BoardFacts {
   std::vector<std::string> hiding_lines;
   /// The files set aside by SIBLINGS=aside (AsideLines).
   std::vector<std::string> aside_lines;
+  /// The record's lines that are no entries (warnings).
+  std::vector<std::string> aside_warnings;
 };
 
 /// Checks database bytes. Without `board` only the file and its records are

@@ -950,11 +950,11 @@ class SiblingMoves {
     if (step.after_moves) {
       entries.insert(entries.end(), stayed_.begin(), stayed_.end());
     }
-    if (entries.empty()) {
+    if (entries.empty() && step.unread.empty()) {
       files_.Remove(step.path);
       return;
     }
-    const std::string text = AsideRecordText(entries);
+    const std::string text = AsideRecordText(entries, step.unread);
     files_.WriteAtomic(
         step.path,
         std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));

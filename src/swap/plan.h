@@ -227,11 +227,13 @@ struct BringBackSibling {
 /// The record of the files set aside, replaced whole: written before any
 /// file is moved (listing every file that is or will be aside), and again
 /// once they are (`after_moves`, without the ones brought back). With no
-/// entry the record goes.
+/// entry (and no unread line) the record goes.
 struct WriteAsideRecord {
   std::string path;
   std::vector<AsideEntry> entries;
   bool after_moves = false;
+  /// The record's lines that are no entries, written back as they were.
+  std::vector<std::string> unread;
 };
 
 using InstallStep =

@@ -224,25 +224,33 @@ std::string AsidePath(const std::string& path) {
   return JoinPath(JoinPath(ParentPath(path), kAsideFolderName), BaseName(path));
 }
 
-std::string AsideRecordText(const std::vector<AsideEntry>& entries) {
+std::string AsideRecordText(const std::vector<AsideEntry>& entries,
+                            const std::vector<std::string>& unread) {
   std::string out =
       "; dayvex: files set aside in .dayvex-aside while a holiday screen "
       "shows: target, then the file's own place\n";
   for (const AsideEntry& e : entries) {
     out += std::to_string(e.target) + "\t" + e.path + "\n";
   }
+  for (const std::string& line : unread) out += line + "\n";
   return out;
 }
 
-std::vector<AsideEntry> ParseAsideRecord(std::string_view text) {
+std::vector<AsideEntry> ParseAsideRecord(std::string_view text,
+                                         std::vector<std::string>* unread,
+                                         std::vector<int>* unread_numbers) {
   std::vector<AsideEntry> out;
-  while (!text.empty()) {
+  for (int number = 1; !text.empty(); ++number) {
     const std::size_t end = std::min(text.find('\n'), text.size());
     std::string_view line = text.substr(0, end);
     text.remove_prefix(std::min(end + 1, text.size()));
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line[0] == ';') continue;
     const std::size_t tab = line.find('\t');
     if (tab != 1 || line[0] < '1' || line[0] > '9' || tab + 1 == line.size()) {
+      // Kept, so that a line the sysop wrote is never lost.
+      if (unread) unread->emplace_back(line);
+      if (unread_numbers) unread_numbers->push_back(number);
       continue;
     }
     out.push_back({line[0] - '0', std::string(line.substr(tab + 1))});
@@ -250,11 +258,27 @@ std::vector<AsideEntry> ParseAsideRecord(std::string_view text) {
   return out;
 }
 
-std::vector<AsideEntry> ReadAsideRecord(FileSystem& files) {
+std::vector<AsideEntry> ReadAsideRecord(FileSystem& files,
+                                        std::vector<std::string>* unread,
+                                        std::vector<int>* unread_numbers) {
   if (!files.Exists(kAsideRecordName)) return {};
   const std::vector<uint8_t> bytes = files.ReadAll(kAsideRecordName);
-  return ParseAsideRecord(std::string_view(
-      reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return ParseAsideRecord(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                       bytes.size()),
+      unread, unread_numbers);
+}
+
+std::vector<std::string> AsideRecordWarnings(
+    FileSystem& files, const std::vector<int>& unread_numbers) {
+  std::vector<std::string> out;
+  for (int number : unread_numbers) {
+    out.push_back(files.MessagePath(kAsideRecordName) + ": line " +
+                  std::to_string(number) +
+                  " is not a target number, a tab and a file's place: it "
+                  "stays in the record, unread");
+  }
+  return out;
 }
 
 std::vector<FolderChange> PlanChanges(const InstallPlan& plan,
@@ -576,26 +600,29 @@ std::vector<SetAsideSibling> SiblingsToSetAside(
 // sibling that is aside or on its way), and the record as it ends after
 // them.
 void AddSiblingMoves(InstallPlan& plan, const std::vector<AsideEntry>& record,
+                     const std::vector<std::string>& unread,
                      RecordedSiblings& recorded,
                      std::vector<SetAsideSibling>& away) {
   std::vector<AsideEntry> after = recorded.keep;
   for (const SetAsideSibling& a : away) after.push_back(a.entry);
   if (recorded.back.empty() && away.empty()) {
     if (after != record) {
-      plan.steps.push_back(WriteAsideRecord{kAsideRecordName, after, true});
+      plan.steps.push_back(
+          WriteAsideRecord{kAsideRecordName, after, true, unread});
     }
     return;
   }
   std::vector<AsideEntry> first = after;
   for (const BringBackSibling& b : recorded.back) first.push_back(b.entry);
   std::vector<InstallStep> moves = {
-      WriteAsideRecord{kAsideRecordName, first, false}};
+      WriteAsideRecord{kAsideRecordName, first, false, unread}};
   for (SetAsideSibling& a : away) moves.push_back(std::move(a));
   for (BringBackSibling& b : recorded.back) moves.push_back(std::move(b));
   plan.steps.insert(plan.steps.begin(), std::make_move_iterator(moves.begin()),
                     std::make_move_iterator(moves.end()));
   if (after != first) {
-    plan.steps.push_back(WriteAsideRecord{kAsideRecordName, after, true});
+    plan.steps.push_back(
+        WriteAsideRecord{kAsideRecordName, after, true, unread});
   }
 }
 
@@ -604,14 +631,20 @@ void AddSiblingMoves(InstallPlan& plan, const std::vector<AsideEntry>& record,
 void PlanSiblings(const CheckedBoard& board, const std::vector<bool>& holiday,
                   InstallPlan& plan, std::vector<std::string>& warnings) {
   const Settings& settings = board.settings();
-  const std::vector<AsideEntry> record = ReadAsideRecord(board.files());
+  std::vector<std::string> unread;
+  std::vector<int> numbers;
+  const std::vector<AsideEntry> record =
+      ReadAsideRecord(board.files(), &unread, &numbers);
+  for (std::string& text : AsideRecordWarnings(board.files(), numbers)) {
+    warnings.push_back(std::move(text));
+  }
   RecordedSiblings recorded =
       SortRecordedSiblings(settings, board.files(), holiday, record, warnings);
   std::vector<SetAsideSibling> away;
   if (settings.profile.siblings == SiblingsMode::kAside) {
     away = SiblingsToSetAside(board, holiday, plan, recorded, warnings);
   }
-  AddSiblingMoves(plan, record, recorded, away);
+  AddSiblingMoves(plan, record, unread, recorded, away);
 }
 
 std::vector<std::string> AsideLines(const Settings& settings,

@@ -32,13 +32,25 @@ std::optional<std::string> BoardPath(FileSystem& files, std::string_view name);
 /// The name in .dayvex-aside of a file set aside from `path`.
 std::string AsidePath(const std::string& path);
 
-/// The record's text, and the entries of a record's text (lines that are
-/// not entries are skipped).
-std::string AsideRecordText(const std::vector<AsideEntry>& entries);
-std::vector<AsideEntry> ParseAsideRecord(std::string_view text);
-/// The entries of the board's record; none when it is missing or cannot
-/// be read.
-std::vector<AsideEntry> ReadAsideRecord(FileSystem& files);
+/// The record's text: a comment line, the entries, then the lines it held
+/// that are not entries (`unread`), kept as they were.
+std::string AsideRecordText(const std::vector<AsideEntry>& entries,
+                            const std::vector<std::string>& unread = {});
+/// The entries of a record's text. Empty lines and comments (";" first) are
+/// skipped; any other line that is no entry goes to `unread`, as written,
+/// and its number (from 1) to `unread_numbers`.
+std::vector<AsideEntry> ParseAsideRecord(
+    std::string_view text, std::vector<std::string>* unread = nullptr,
+    std::vector<int>* unread_numbers = nullptr);
+/// The entries of the board's record; none when it is missing.
+std::vector<AsideEntry> ReadAsideRecord(
+    FileSystem& files, std::vector<std::string>* unread = nullptr,
+    std::vector<int>* unread_numbers = nullptr);
+/// The warnings of the record's lines that are no entries, by their
+/// numbers: "dayvex.asd: line 3 is not a target number, a tab and a file's
+/// place: it stays in the record, unread".
+std::vector<std::string> AsideRecordWarnings(
+    FileSystem& files, const std::vector<int>& unread_numbers);
 
 /// A change a plan makes to a folder the package looks in.
 struct FolderChange {

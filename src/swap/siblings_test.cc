@@ -249,8 +249,44 @@ TEST(SiblingsTest, TheRecordReadsWhatItWrites) {
   const std::vector<AsideEntry> entries = {{1, "gfiles/welcome.80.ans"},
                                            {3, "/srv/bbs/a b/x.an1"}};
   EXPECT_EQ(entries, ParseAsideRecord(AsideRecordText(entries)));
-  EXPECT_THAT(ParseAsideRecord("; comment\r\n1\tok\r\nx\ty\n0\tzero\n2\t\n"),
+  std::vector<std::string> unread;
+  std::vector<int> numbers;
+  EXPECT_THAT(ParseAsideRecord("; comment\r\n1\tok\r\nx\ty\n0\tzero\n\n2\t\n",
+                               &unread, &numbers),
               ElementsAre(AsideEntry{1, "ok"}));
+  EXPECT_THAT(unread, ElementsAre("x\ty", "0\tzero", "2\t"));
+  EXPECT_THAT(numbers, ElementsAre(3, 4, 6));
+  std::vector<std::string> again;
+  EXPECT_EQ(entries,
+            ParseAsideRecord(AsideRecordText(entries, unread), &again));
+  EXPECT_EQ(unread, again);
+}
+
+// A line of the record that is no entry is warned of, by the run and by
+// check, and stays in the record when the files come back.
+TEST(SiblingsTest, UnreadLinesOfTheRecordAreWarnedOfAndKept) {
+  MemoryFileSystem fs;
+  fs.AddFile("gfiles/.dayvex-aside/welcome.80.ans", "width variant\r\n");
+  fs.AddFile("dayvex.asd", "; record\n1\tgfiles/welcome.80.ans\ngarbage\n");
+  fs.AddFile("screens/def.ans", "default\r\n");
+  const Settings s =
+      BoardSettings("wwiv", "WELCOME", "GFILES\\", "SIBLINGS=aside\r\n");
+  const std::vector<HolidayRecord> db = {MakeRecord("Default", "DEF.ANS", 4)};
+  const CheckedBoard board = CheckBoard(s, fs, db);
+  InstallPlan plan = PlanInstallation(board, {{"Default", "DEF.ANS", 0}});
+  std::vector<std::string> warnings;
+  PlanSiblings(board, {false}, plan, warnings);
+  EXPECT_THAT(warnings,
+              ElementsAre(HasSubstr("dayvex.asd: line 3 is not a target "
+                                    "number, a tab and a file's place: it "
+                                    "stays in the record, unread")));
+  EXPECT_EQ(warnings, AsideRecordWarnings(fs, {3}));
+  testing::FakeConsole console;
+  CarryOutPlan(plan, fs, console);
+  EXPECT_EQ("width variant\r\n", fs.Content("gfiles/welcome.80.ans"));
+  std::vector<std::string> unread;
+  EXPECT_THAT(ReadAsideRecord(fs, &unread), IsEmpty());
+  EXPECT_THAT(unread, ElementsAre("garbage"));
 }
 
 }  // namespace
