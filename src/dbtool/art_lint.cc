@@ -176,6 +176,19 @@ std::vector<std::string> LintScreenArt(const BoardProfile& profile, bool ascii,
                   " does not read: they show as text");
   }
 
+  // WWIV cuts a line at a NUL (core/textfile.cpp): the rest of the line
+  // does not show. The art's own bytes reach its display file as they are.
+  if (profile.package == BoardPackage::kWwiv) {
+    const auto nuls =
+        static_cast<std::size_t>(std::count(text.begin(), text.end(), 0));
+    if (nuls > 0) {
+      out.push_back(screen + ": holds " + std::to_string(nuls) +
+                    " NUL bytes: " + bbs +
+                    " ends a line at a NUL, so the rest of that line does "
+                    "not show");
+    }
+  }
+
   if (shape.sauce) {
     const sauce::Sauce& t = *shape.sauce;
     if (profile.rewrites() && options.sauce == SauceMode::kStrip &&

@@ -83,6 +83,19 @@ TEST(ArtLintTest, CodesOfAnotherDialect) {
       IsEmpty());
 }
 
+// WWIV ends a line at a NUL; the others drop or show it.
+TEST(ArtLintTest, NulOnWwiv) {
+  const std::string art = std::string("\x1b[2J\r\nA\0B\0C\r\n", 13);
+  EXPECT_THAT(Lint(BoardPackage::kWwiv, art),
+              ElementsAre("XMAS.ANS: holds 2 NUL bytes: BBS=wwiv ends a line "
+                          "at a NUL, so the rest of that line does not show"));
+  // A NUL of a SAUCE record stripped after its Ctrl-Z is no art.
+  EXPECT_THAT(Lint(BoardPackage::kWwiv, "\x1b[2J\r\nart\r\n" + Sauce(80)),
+              IsEmpty());
+  EXPECT_THAT(Lint(BoardPackage::kMystic, art), IsEmpty());
+  EXPECT_THAT(Lint(BoardPackage::kPcboard, art), IsEmpty());
+}
+
 TEST(ArtLintTest, Sauce) {
   const std::string art = "\x1b[2J\r\nart\r\n";
   EXPECT_THAT(Lint(BoardPackage::kEnigma, art + Sauce(80)), IsEmpty());
