@@ -12,6 +12,8 @@
 #include "calendar/rules.h"
 #include "dbtool/art_lint.h"
 #include "dbtool/describe.h"
+#include "dbtool/pack.h"
+#include "holidaydb/holiday_db.h"
 #include "platform/dos_name.h"
 #include "platform/terminal.h"
 #include "swap/plan.h"
@@ -672,6 +674,15 @@ CheckReport CheckDatabase(std::span<const uint8_t> database,
   CheckRecordCount(report.file_findings, db, shape);
   const std::vector<ScreenEntry> pool =
       CheckRecords(report, database, board, shape, today);
+  // The year's dates of all the records together, by the bound that pack
+  // add keeps to.
+  if (shape.count >= 1) {
+    std::optional<int> year;
+    if (today) year = today->year;
+    if (auto room = YearDateRoomWarning(DecodeHolidayTable(database), year)) {
+      report.file_findings.push_back({Severity::kWarning, db, *room});
+    }
+  }
   if (board != nullptr) {
     CheckBoardSettings(report, *board, pool, first, ini_name);
   }
