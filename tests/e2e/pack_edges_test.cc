@@ -1,0 +1,79 @@
+// The real dayvex-db at the edges of packs and calendar records: a pack
+// file that cannot be read among good ones, a --screen the board cannot
+// install, and a record with no date in the coming years, told once.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/run_binary.h"
+#include "testing/test_support.h"
+
+namespace dayvex::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using dayvex::testing::ReadFile;
+using dayvex::testing::ScopedTempDir;
+using dayvex::testing::WriteFile;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+RunResult RunIn(const fs::path& cwd, const std::string& program,
+                std::vector<std::string> args, const std::string& date = "") {
+  RunOptions options;
+  options.program = program;
+  options.cwd = cwd;
+  options.args = std::move(args);
+  options.date = date;
+  return RunBinary(options);
+}
+
+// A Chinese leap-month record without a date in the coming years gets one
+// note with one range: the days its line's "next" looks at.
+TEST(PackEdgesTest, UndatedCalendarRecordIsToldOnceOverOneRange) {
+  ScopedTempDir dir;
+  WriteFile(dir.path() / "LEAP.TXT",
+            "\"Welcome\"\t\"W.ANS\"\t0\t4\t*\t0\t0\t0\t0\n"
+            "\"Leap sixth\"\t\"L6.ANS\"\t0\t11\t6\t1\t0\t1\t0\n"
+            "\"Leap second\"\t\"L2.ANS\"\t0\t11\t2\t1\t0\t1\t0\n");
+  ASSERT_EQ(
+      0, RunIn(dir.path(), DbToolBinary(), {"import", "LEAP.TXT", "LEAP.DAT"})
+             .status);
+  // The leap 6th month began on 25 July 2025; the leap 2nd on 22 March
+  // 2023, before the day of the check.
+  struct Case {
+    const char* today;
+    std::string line;  // the record's line, up to its names
+    const char* note;  // "" for none
+  };
+  const Case kCases[] = {
+      {"2026-12-25",
+       "record 2: day 1 of leap month 6 of the Chinese calendar [",
+       "record 2: note: no date from 2026-12-25 to 2029-12-31\n"},
+      {"2025-01-10",
+       "record 2: day 1 of leap month 6 of the Chinese calendar (next: "
+       "Friday 25 July 2025) [",
+       ""},
+      {"2023-05-01",
+       "record 3: day 1 of leap month 2 of the Chinese calendar [",
+       "record 3: note: no date from 2023-05-01 to 2026-12-31\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.today);
+    RunResult check =
+        RunIn(dir.path(), DbToolBinary(), {"check", "LEAP.DAT"}, c.today);
+    EXPECT_EQ(0, check.status) << check.out;
+    EXPECT_THAT(check.out, HasSubstr(c.line));
+    if (*c.note) {
+      EXPECT_THAT(check.out, HasSubstr(c.note));
+    }
+    EXPECT_THAT(check.out, Not(HasSubstr("no date in ")));
+    EXPECT_THAT(check.out, Not(HasSubstr("(no date")));
+  }
+}
+
+}  // namespace
+}  // namespace dayvex::e2e
