@@ -78,14 +78,28 @@ int ParseYear(const std::string& text) {
 int List(FileSystem& files, const std::vector<std::string>& args) {
   if (!args.empty()) throw UsageError{"pack list: takes no arguments"};
   const std::string dir = PackDirectory();
+  // A pack file that cannot be read is named where it would stand, and
+  // the others are still listed; the status tells of it at the end.
+  std::vector<std::string> bad;
   for (const std::string& name : DataFilesIn(dir, kPackSuffix)) {
     const std::string code = name.substr(0, name.size() - kPackSuffix.size());
     if (!IsPackCode(code)) continue;
-    const Pack pack = ReadPack(files, dir, code);
-    std::printf("%s  %-28s %zu public holidays\n", code.c_str(),
-                pack.country.c_str(), pack.holidays.size());
+    try {
+      const Pack pack = ReadPack(files, dir, code);
+      std::printf("%s  %-28s %zu public holidays\n", code.c_str(),
+                  pack.country.c_str(), pack.holidays.size());
+    } catch (const PackError& e) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "dayvex-db: %s\n", e.message.c_str());
+      bad.push_back(name);
+    }
   }
-  return kExitOk;
+  if (bad.empty()) return kExitOk;
+  std::string names;
+  for (const std::string& name : bad) names += " " + name;
+  throw PackError{std::to_string(bad.size()) + " pack file" +
+                  (bad.size() == 1 ? "" : "s") + " in " + dir +
+                  " cannot be read:" + names};
 }
 
 int Show(FileSystem& files, const std::vector<std::string>& args) {

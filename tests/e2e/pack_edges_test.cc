@@ -31,6 +31,31 @@ RunResult RunIn(const fs::path& cwd, const std::string& program,
   return RunBinary(options);
 }
 
+// An installed tree (bin/dayvex-db, share/dayvex/packs) whose packs are
+// two good ones of the repository around a broken one: every good pack is
+// listed, the bad one named, and the status says something was wrong.
+TEST(PackEdgesTest, ListShowsEveryGoodPackAndNamesTheBadOne) {
+  ScopedTempDir dir;
+  const fs::path bin = dir.path() / "bin";
+  const fs::path packs = dir.path() / "share" / "dayvex" / "packs";
+  fs::create_directories(bin);
+  fs::create_directories(packs);
+  fs::copy_file(DbToolBinary(), bin / "dayvex-db");
+  const fs::path source = SourceDir() / "data" / "packs";
+  fs::copy_file(source / "AT.txt", packs / "AT.txt");
+  fs::copy_file(source / "DE.txt", packs / "DE.txt");
+  WriteFile(packs / "BE.txt", "# country: Belgium\nnot a record\n");
+  RunResult list =
+      RunIn(dir.path(), (bin / "dayvex-db").string(), {"pack", "list"});
+  EXPECT_EQ(2, list.status) << list.err;
+  EXPECT_THAT(list.out, HasSubstr("AT  Austria"));
+  EXPECT_THAT(list.out, HasSubstr("DE  Germany"));
+  EXPECT_THAT(list.out, Not(HasSubstr("BE ")));
+  EXPECT_THAT(list.err, HasSubstr("BE.txt"));
+  EXPECT_THAT(list.err, HasSubstr("1 pack file in "));
+  EXPECT_THAT(list.err, HasSubstr("cannot be read: BE.txt"));
+}
+
 // A Chinese leap-month record without a date in the coming years gets one
 // note with one range: the days its line's "next" looks at.
 TEST(PackEdgesTest, UndatedCalendarRecordIsToldOnceOverOneRange) {
