@@ -18,6 +18,7 @@
 #include "platform/data_files.h"
 #include "platform/directory.h"
 #include "platform/dos_name.h"
+#include "swap/plan.h"
 
 namespace dayvex {
 namespace {
@@ -132,6 +133,29 @@ std::string ScreenOption(const CommandLine& line) {
   return screen;
 }
 
+// A --screen FILE that the board's DAYVEX.INI names no variant for (its
+// extension is neither ANSI= nor ASCII=) would stop every holiday's run
+// with error 252: refused before anything is read or written. Without a
+// DAYVEX.INI that can be read there is nothing to judge it by.
+void RequireScreenVariant(BoardFiles& board, const std::string& screen,
+                          const std::string& where) {
+  if (screen.empty()) return;
+  Settings settings;
+  try {
+    settings = board.ReadSettings();
+  } catch (const Error&) {
+    return;
+  }
+  if (VariantOf(screen, settings) != Variant::kNone) return;
+  throw PackError{"--screen " + screen + " ends in neither " +
+                  (settings.ANSI.empty() ? "(none)" : settings.ANSI) +
+                  " (ANSI=) nor " +
+                  (settings.ASCII.empty() ? "(none)" : settings.ASCII) +
+                  " (ASCII=) of " + where +
+                  "DAYVEX.INI: dayvex would stop with error 252 on every "
+                  "holiday's day; nothing written"};
+}
+
 // The board's DAYVEX.DAT, whose problems are told with `where` (the board
 // directory with its "/") before the file name.
 std::vector<uint8_t> ReadBoardDatabase(FileSystem& files, BoardFiles& board,
@@ -199,6 +223,7 @@ int Add(FileSystem& files, const CommandLine& line) {
   const Pack pack = ReadPack(files, PackDirectory(), code);
   BoardFiles board(files, board_dir);
   const std::string where = board_dir.empty() ? "" : board_dir + "/";
+  RequireScreenVariant(board, screen, where);
   const std::vector<uint8_t> bytes = ReadBoardDatabase(files, board, where);
   PackAddition addition;
   try {

@@ -56,6 +56,29 @@ TEST(PackEdgesTest, ListShowsEveryGoodPackAndNamesTheBadOne) {
   EXPECT_THAT(list.err, HasSubstr("cannot be read: BE.txt"));
 }
 
+// --screen FILE must end in the board's ANSI= or ASCII= extension: any
+// other would stop every holiday's run with error 252. The database is
+// left as it was.
+TEST(PackEdgesTest, ScreenOfNeitherExtensionIsRefused) {
+  ScopedTempDir dir;
+  ASSERT_EQ(0, RunIn(dir.path(), DbToolBinary(), {"init", "bbs"}).status);
+  const fs::path db = dir.path() / "bbs" / "DAYVEX.DAT";
+  const std::string before = ReadFile(db);
+  RunResult refused = RunIn(dir.path(), DbToolBinary(),
+                            {"pack", "add", "DE", "bbs", "--screen", "X.TXT"});
+  EXPECT_EQ(2, refused.status);
+  EXPECT_THAT(refused.err,
+              HasSubstr("--screen X.TXT ends in neither .ANS (ANSI=) nor .ASC "
+                        "(ASCII=) of bbs/DAYVEX.INI"));
+  EXPECT_THAT(refused.err, HasSubstr("error 252"));
+  EXPECT_EQ(before, ReadFile(db));
+  // Either extension, in any letter case, is taken.
+  RunResult ascii = RunIn(dir.path(), DbToolBinary(),
+                          {"pack", "add", "DE", "bbs", "--screen", "hol.asc"});
+  EXPECT_EQ(0, ascii.status) << ascii.err;
+  EXPECT_NE(before, ReadFile(db));
+}
+
 // A Chinese leap-month record without a date in the coming years gets one
 // note with one range: the days its line's "next" looks at.
 TEST(PackEdgesTest, UndatedCalendarRecordIsToldOnceOverOneRange) {
