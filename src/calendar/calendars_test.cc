@@ -2,7 +2,10 @@
 // shares no code with it, day by day over 1900..2200: ICU's Hebrew and
 // Julian calendars (the program computes both itself), a second Easter
 // algorithm, and published dates of the Islamic and Chinese calendars
-// (the program takes those from ICU, so ICU cannot check them).
+// (the program takes those from ICU, so ICU cannot check them). The
+// weekday before or after a date is checked in weekday_near_test.cc; the
+// Islamic, Chinese and season dates over their libraries' whole range by
+// tests/oracle/compare-calendars.js.
 #include "calendar/calendars.h"
 
 #include <gtest/gtest.h>
