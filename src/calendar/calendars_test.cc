@@ -9,8 +9,11 @@
 #include <unicode/ucal.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <set>
+#include <sstream>
+#include <tuple>
 #include <vector>
 
 #include "calendar/easter.h"
@@ -285,6 +288,73 @@ TEST(LunarCalendarsTest, LeapMonthsAndYears) {
   EXPECT_EQ(lunar.YearOf(LunarKind::kChinese, Day(2024, 2, 10)), 4661);
   EXPECT_EQ(lunar.YearOf(LunarKind::kChinese, Day(2024, 2, 9)), 4660);
   EXPECT_EQ(lunar.YearOf(LunarKind::kIslamic, Day(2024, 4, 10)), 1445);
+}
+
+#include "calendar/published_dates_test.inc"
+
+TEST(LunarCalendarsTest, PersianNewYearAgainstJalaali) {
+  LunarCalendars lunar;
+  int year = 1279;
+  for (const Published& p : kNowruz) {
+    EXPECT_EQ(lunar.MonthStart(LunarKind::kPersian, year, 1, false),
+              Day(p.year, p.month, p.day))
+        << "1 Farvardin " << year;
+    ++year;
+  }
+  // The months' lengths are fixed but for Esfand's: 1 Mehr is 186 days on.
+  EXPECT_EQ(lunar.MonthStart(LunarKind::kPersian, 1403, 7, false),
+            Day(2024, 9, 22));
+  EXPECT_EQ(lunar.YearOf(LunarKind::kPersian, Day(2024, 3, 20)), 1403);
+  EXPECT_EQ(lunar.YearOf(LunarKind::kPersian, Day(2024, 3, 19)), 1402);
+  EXPECT_FALSE(lunar.MonthStart(LunarKind::kPersian, 1403, 1, true));
+}
+
+std::string IsoText(sys_days date) {
+  const year_month_day ymd{date};
+  std::ostringstream o;
+  o << static_cast<int>(ymd.year()) << '-' << static_cast<unsigned>(ymd.month())
+    << '-' << static_cast<unsigned>(ymd.day());
+  return o.str();
+}
+
+TEST(LunarCalendarsTest, KoreanMonthsAgainstDateChinese) {
+  LunarCalendars lunar;
+  std::map<std::tuple<int, int, bool>, sys_days> expected, found;
+  for (const KoreanMonth& m : kKoreanMonths) {
+    expected[{m.year, m.month, m.leap}] =
+        Day(m.first.year, m.first.month, m.first.day);
+  }
+  for (int y = 1900; y <= 2100; ++y) {
+    const auto dangi = lunar.YearOf(LunarKind::kKorean, Day(y, 7, 1));
+    ASSERT_TRUE(dangi);
+    for (int month = 1; month <= 12; ++month) {
+      for (bool leap : {false, true}) {
+        auto start = lunar.MonthStart(LunarKind::kKorean, *dangi, month, leap);
+        if (start) found[{y, month, leap}] = *start;
+      }
+    }
+  }
+  // 1903..1911: ICU counts on the meridians of the time, date-chinese on
+  // Seoul's local mean time.
+  const std::set<std::tuple<int, int, bool>> meridian = {{1903, 12, false},
+                                                         {1904, 10, false},
+                                                         {1905, 4, false},
+                                                         {1908, 4, false},
+                                                         {1911, 11, false}};
+  for (const auto& [key, date] : expected) {
+    if (meridian.count(key)) continue;
+    auto it = found.find(key);
+    EXPECT_TRUE(it != found.end() && it->second == date)
+        << std::get<0>(key) << " month " << std::get<1>(key)
+        << (std::get<2>(key) ? " leap" : "") << ": date-chinese "
+        << IsoText(date) << ", ICU "
+        << (it == found.end() ? std::string("none") : IsoText(it->second));
+  }
+  for (const auto& [key, date] : found) {
+    EXPECT_TRUE(expected.count(key))
+        << std::get<0>(key) << " month " << std::get<1>(key)
+        << (std::get<2>(key) ? " leap" : "") << ": only ICU has it";
+  }
 }
 
 }  // namespace

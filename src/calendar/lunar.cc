@@ -1,8 +1,11 @@
-// ICU's Islamic and Chinese calendars through its C API, loaded on demand.
+// ICU's Islamic, Chinese, Persian and Korean calendars through its C API,
+// loaded on demand.
 #include "calendar/lunar.h"
 
 #include <unicode/ucal.h>
 #include <unicode/uvernum.h>
+
+#include <span>
 
 #include "platform/shared_library.h"
 
@@ -22,46 +25,9 @@ constexpr const char* kLibrary =
     "libicui18n.so." DAYVEX_ICU_TEXT(U_ICU_VERSION_MAJOR_NUM);
 constexpr double kMillisPerDay = 86400000.0;
 
-// The entry points used, looked up once. Loading is the only state: the
-// library stays mapped for the life of the process and the table never
-// changes after it is filled.
-struct IcuApi {
-  decltype(&ucal_open) open = nullptr;
-  decltype(&ucal_close) close = nullptr;
-  decltype(&ucal_clear) clear = nullptr;
-  decltype(&ucal_set) set = nullptr;
-  decltype(&ucal_get) get = nullptr;
-  decltype(&ucal_getMillis) get_millis = nullptr;
-  decltype(&ucal_setMillis) set_millis = nullptr;
-
-  bool Complete() const {
-    return open && close && clear && set && get && get_millis && set_millis;
-  }
-};
-
 template <typename F>
 void Look(void* library, const char* name, F& slot) {
   slot = reinterpret_cast<F>(SharedLibrarySymbol(library, name));
-}
-
-IcuApi LoadIcu() {
-  IcuApi api;
-  void* library = OpenSharedLibrary(kLibrary);
-  if (library == nullptr) return api;
-  Look(library, DAYVEX_ICU_TEXT(ucal_open), api.open);
-  Look(library, DAYVEX_ICU_TEXT(ucal_close), api.close);
-  Look(library, DAYVEX_ICU_TEXT(ucal_clear), api.clear);
-  Look(library, DAYVEX_ICU_TEXT(ucal_set), api.set);
-  Look(library, DAYVEX_ICU_TEXT(ucal_get), api.get);
-  Look(library, DAYVEX_ICU_TEXT(ucal_getMillis), api.get_millis);
-  Look(library, DAYVEX_ICU_TEXT(ucal_setMillis), api.set_millis);
-  if (!api.Complete()) return IcuApi{};
-  return api;
-}
-
-const IcuApi& Icu() {
-  static const IcuApi api = LoadIcu();
-  return api;
 }
 
 // Months of 1950..2100 whose first day ICU's Chinese calendar misplaces:
@@ -93,34 +59,89 @@ const ChineseFix kChineseFixes[] = {
     {4707, 2, false, Ymd(2070, 3, 12)},
 };
 
+// Months of 1912..2100 whose first day ICU's Korean (Dangi) calendar
+// misplaces for the same reason: the new moon lies within minutes of
+// Seoul midnight. 26 February 2017 (the new moon of the annular eclipse,
+// 14:58 UT, 23:58 in Seoul) is the Korea Astronomy and Space Science
+// Institute's published 1st day of the 2nd month; the others are the
+// VSOP87 computation of the date-chinese library (CalendarKorean), which
+// no published table reaches yet. Left as ICU has them: the months of
+// 1903..1911, which ICU counts on the meridians of the time (UTC+8, then
+// +8:30) and date-chinese on Seoul's local mean time.
+const ChineseFix kKoreanFixes[] = {
+    {4350, 2, false, Ymd(2017, 2, 26)},
+    {4384, 7, false, Ymd(2051, 8, 7)},
+    {4384, 10, false, Ymd(2051, 11, 3)},
+    {4429, 12, false, Ymd(2097, 1, 13)},
+};
+
 }  // namespace
 
+const char* IcuLibraryName() { return kLibrary; }
+
+// The entry points used, looked up at the first question of each
+// `LunarCalendars` (the library itself stays mapped once opened, so a
+// second lookup costs a few symbol searches).
+struct LunarCalendars::Api {
+  decltype(&ucal_open) open = nullptr;
+  decltype(&ucal_close) close = nullptr;
+  decltype(&ucal_clear) clear = nullptr;
+  decltype(&ucal_set) set = nullptr;
+  decltype(&ucal_get) get = nullptr;
+  decltype(&ucal_getMillis) get_millis = nullptr;
+  decltype(&ucal_setMillis) set_millis = nullptr;
+
+  bool Complete() const {
+    return open && close && clear && set && get && get_millis && set_millis;
+  }
+};
+
+const LunarCalendars::Api* LunarCalendars::LoadedApi() {
+  if (api_) return api_->Complete() ? api_.get() : nullptr;
+  api_ = std::make_unique<Api>();
+  void* library = OpenSharedLibrary(library_.c_str());
+  if (library == nullptr) return nullptr;
+  Api& api = *api_;
+  Look(library, DAYVEX_ICU_TEXT(ucal_open), api.open);
+  Look(library, DAYVEX_ICU_TEXT(ucal_close), api.close);
+  Look(library, DAYVEX_ICU_TEXT(ucal_clear), api.clear);
+  Look(library, DAYVEX_ICU_TEXT(ucal_set), api.set);
+  Look(library, DAYVEX_ICU_TEXT(ucal_get), api.get);
+  Look(library, DAYVEX_ICU_TEXT(ucal_getMillis), api.get_millis);
+  Look(library, DAYVEX_ICU_TEXT(ucal_setMillis), api.set_millis);
+  return api.Complete() ? api_.get() : nullptr;
+}
+
 struct LunarCalendars::Calendar {
-  const IcuApi& api;
+  const Api& api;
   UCalendar* calendar;
-  bool chinese;
+  bool lunisolar;  // Chinese or Korean: months may be leap months
   ~Calendar() { api.close(calendar); }
 };
 
-LunarCalendars::LunarCalendars() = default;
+LunarCalendars::LunarCalendars(std::string library)
+    : library_(std::move(library)) {}
 LunarCalendars::~LunarCalendars() = default;
 
 LunarCalendars::Calendar* LunarCalendars::Open(LunarKind kind) {
-  std::unique_ptr<Calendar>& slot =
-      kind == LunarKind::kIslamic ? islamic_ : chinese_;
+  std::unique_ptr<Calendar>& slot = calendars_[kind];
   if (slot) return slot.get();
   if (failed_) return nullptr;
-  const IcuApi& api = Icu();
-  if (!api.Complete()) {
+  const Api* loaded = LoadedApi();
+  if (loaded == nullptr) {
     failed_ = true;
     return nullptr;
   }
+  const Api& api = *loaded;
   // Days are counted in UTC: a calendar day then begins at midnight of the
   // day counts of <chrono>, whatever the machine's zone.
   static constexpr UChar kUtc[] = u"UTC";
-  const char* locale = kind == LunarKind::kIslamic
-                           ? "en@calendar=islamic-umalqura"
-                           : "en@calendar=chinese";
+  const char* locale = "en@calendar=islamic-umalqura";
+  if (kind == LunarKind::kChinese) locale = "en@calendar=chinese";
+  if (kind == LunarKind::kPersian) locale = "en@calendar=persian";
+  if (kind == LunarKind::kKorean) locale = "en@calendar=dangi";
+  const bool lunisolar =
+      kind == LunarKind::kChinese || kind == LunarKind::kKorean;
   UErrorCode status = U_ZERO_ERROR;
   UCalendar* calendar = api.open(kUtc, 3, locale, UCAL_TRADITIONAL, &status);
   if (U_FAILURE(status) || calendar == nullptr) {
@@ -128,7 +149,7 @@ LunarCalendars::Calendar* LunarCalendars::Open(LunarKind kind) {
     failed_ = true;
     return nullptr;
   }
-  slot.reset(new Calendar{api, calendar, kind == LunarKind::kChinese});
+  slot.reset(new Calendar{api, calendar, lunisolar});
   return slot.get();
 }
 
@@ -171,23 +192,28 @@ std::optional<sys_days> LunarCalendars::ComputeMonthStart(LunarKind kind,
                                                           int year, int month,
                                                           bool leap) {
   if (month < 1 || month > 12) return std::nullopt;
-  if (leap && kind != LunarKind::kChinese) return std::nullopt;
+  if (leap && kind != LunarKind::kChinese && kind != LunarKind::kKorean) {
+    return std::nullopt;
+  }
   Calendar* c = Open(kind);
   if (c == nullptr) return std::nullopt;
-  if (kind == LunarKind::kChinese) {
-    for (const ChineseFix& fix : kChineseFixes) {
+  if (kind == LunarKind::kChinese || kind == LunarKind::kKorean) {
+    const std::span<const ChineseFix> fixes =
+        kind == LunarKind::kChinese ? std::span<const ChineseFix>(kChineseFixes)
+                                    : std::span<const ChineseFix>(kKoreanFixes);
+    for (const ChineseFix& fix : fixes) {
       if (fix.year == year && fix.month == month && fix.leap == leap) {
         if (!fix.first) return std::nullopt;
         return sys_days{*fix.first};
       }
     }
   }
-  const IcuApi& api = c->api;
+  const Api& api = c->api;
   UErrorCode status = U_ZERO_ERROR;
   api.clear(c->calendar);
   api.set(c->calendar, UCAL_EXTENDED_YEAR, year);
   api.set(c->calendar, UCAL_MONTH, month - 1);
-  if (c->chinese) api.set(c->calendar, UCAL_IS_LEAP_MONTH, leap ? 1 : 0);
+  if (c->lunisolar) api.set(c->calendar, UCAL_IS_LEAP_MONTH, leap ? 1 : 0);
   api.set(c->calendar, UCAL_DATE, 1);
   const UDate millis = api.get_millis(c->calendar, &status);
   if (U_FAILURE(status)) return std::nullopt;
@@ -197,8 +223,8 @@ std::optional<sys_days> LunarCalendars::ComputeMonthStart(LunarKind kind,
   const bool same = api.get(c->calendar, UCAL_EXTENDED_YEAR, &status) == year &&
                     api.get(c->calendar, UCAL_MONTH, &status) == month - 1 &&
                     api.get(c->calendar, UCAL_DATE, &status) == 1 &&
-                    (!c->chinese || (api.get(c->calendar, UCAL_IS_LEAP_MONTH,
-                                             &status) != 0) == leap);
+                    (!c->lunisolar || (api.get(c->calendar, UCAL_IS_LEAP_MONTH,
+                                               &status) != 0) == leap);
   if (U_FAILURE(status) || !same) return std::nullopt;
   // Midnight UTC of the day: a whole number of days.
   const double day_count = millis / kMillisPerDay;

@@ -133,6 +133,22 @@ sys_days WeekdayNear(sys_days date, int weekday, int relation) {
   return date + days{(weekday - SystemWeekday(date) + 7) % 7};
 }
 
+// The ICU calendar of a rule kind that takes one.
+std::optional<LunarKind> IcuKindOf(int rule_type) {
+  switch (rule_type) {
+    case kIslamicDate:
+      return LunarKind::kIslamic;
+    case kChineseDate:
+      return LunarKind::kChinese;
+    case kPersianDate:
+      return LunarKind::kPersian;
+    case kKoreanDate:
+      return LunarKind::kKorean;
+    default:
+      return std::nullopt;
+  }
+}
+
 // The instance of `record` in its calendar's year `k`, before the days
 // added; nothing when that year has no such date.
 std::optional<sys_days> Instance(const HolidayRecord& record, int k,
@@ -162,11 +178,11 @@ std::optional<sys_days> Instance(const HolidayRecord& record, int k,
     case kSeasonDate:
       return SeasonDay(k, month, record.param2);
     case kIslamicDate:
-    case kChineseDate: {
-      const LunarKind kind = record.ruleType == kIslamicDate
-                                 ? LunarKind::kIslamic
-                                 : LunarKind::kChinese;
-      auto start = lunar.MonthStart(kind, k, month, record.param2 == 1);
+    case kChineseDate:
+    case kPersianDate:
+    case kKoreanDate: {
+      auto start = lunar.MonthStart(*IcuKindOf(record.ruleType), k, month,
+                                    record.param2 == 1);
       if (!start) return std::nullopt;
       return *start + into_month;
     }
@@ -191,10 +207,10 @@ std::optional<std::pair<int, int>> InstanceYears(const HolidayRecord& record,
       return std::pair{GregorianYearOf(from) + 3760 - 1,
                        GregorianYearOf(to) + 3761 + 1};
     case kIslamicDate:
-    case kChineseDate: {
-      const LunarKind kind = record.ruleType == kIslamicDate
-                                 ? LunarKind::kIslamic
-                                 : LunarKind::kChinese;
+    case kChineseDate:
+    case kPersianDate:
+    case kKoreanDate: {
+      const LunarKind kind = *IcuKindOf(record.ruleType);
       auto low = lunar.YearOf(kind, from);
       auto high = lunar.YearOf(kind, to);
       if (!low || !high) return std::nullopt;
@@ -270,7 +286,18 @@ std::optional<std::string> CalendarRuleFault(const HolidayRecord& record) {
       first(unused(record.param2, "param2"));
       first(unused(record.reserved, "reserved"));
       break;
+    case kPersianDate:
+      first(range(record.month, "month (1 Farvardin .. 12 Esfand)", 1, 12));
+      if (!fault) {
+        // Farvardin to Shahrivar have 31 days, Mehr to Bahman 30, Esfand
+        // 29 or 30.
+        first(range(record.day, "day", 1, record.month <= 6 ? 31 : 30));
+      }
+      first(unused(record.param2, "param2"));
+      first(unused(record.reserved, "reserved"));
+      break;
     case kChineseDate:
+    case kKoreanDate:
       first(range(record.month, "month", 1, 12));
       first(range(record.day, "day", 1, 30));
       first(
@@ -348,9 +375,15 @@ void FillMovableDates(YearTables& tables, int today_year,
 
 YearTables BuildOccurrences(const std::vector<HolidayRecord>& records,
                             int today_year, std::optional<MonthDay> only) {
+  LunarCalendars lunar;  // opened only if a record needs ICU
+  return BuildOccurrences(records, today_year, only, lunar);
+}
+
+YearTables BuildOccurrences(const std::vector<HolidayRecord>& records,
+                            int today_year, std::optional<MonthDay> only,
+                            LunarCalendars& lunar) {
   YearTables tables;
   OccurrenceSink sink(tables.occurrences, only);
-  LunarCalendars lunar;  // opened only if a record needs ICU
   if (records.empty()) return tables;
   const std::size_t count = std::min<std::size_t>(
       records.size(),

@@ -199,7 +199,9 @@ class Checker {
       case kHebrewDate:
       case kIslamicDate:
       case kChineseDate:
-      case kSeasonDate: {
+      case kSeasonDate:
+      case kPersianDate:
+      case kKoreanDate: {
         if (auto fault = CalendarRuleFault(r)) {
           add(Severity::kWarning, *fault + ": the record gets no date");
           return false;
@@ -226,7 +228,9 @@ class Checker {
         return false;
       default:
         add(Severity::kWarning, "rule type " + std::to_string(r.ruleType) +
-                                    " is not 1 to 12: the record takes part "
+                                    " is not 1 to " +
+                                    std::to_string(kLastCalendarRule) +
+                                    ": the record takes part "
                                     "in no rule");
         return false;
     }

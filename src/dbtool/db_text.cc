@@ -315,7 +315,7 @@ ImportResult ImportText(std::string_view text, std::string_view source_name) {
         } else {
           error(line_number, "\"!\" keeps the words of rule types " +
                                  std::to_string(kEasterDate) + " to " +
-                                 std::to_string(kSeasonDate) +
+                                 std::to_string(kLastCalendarRule) +
                                  " unchecked; it cannot stand before " +
                                  Shown(rest));
         }

@@ -100,6 +100,11 @@ constexpr std::array<const char*, 12> kIslamicMonths = {
     "Rajab",         "Shaban",        "Ramadan",
     "Shawwal",       "Dhu al-Qada",   "Dhu al-Hijja"};
 
+// The months of the Solar Hijri calendar.
+constexpr std::array<const char*, 12> kPersianMonths = {
+    "Farvardin", "Ordibehesht", "Khordad", "Tir", "Mordad", "Shahrivar",
+    "Mehr",      "Aban",        "Azar",    "Dey", "Bahman", "Esfand"};
+
 const char* RelationText(int relation) {
   switch (relation) {
     case kBefore:
@@ -143,6 +148,14 @@ std::string ExplainCalendarRule(const HolidayRecord& r) {
              (r.param2 == 1 ? "leap month " : "month ") +
              std::to_string(r.month) + " of the Chinese calendar" +
              OffsetText(r.param1);
+    case kPersianDate:
+      return std::to_string(r.day) + " " + kPersianMonths[at(r.month)] +
+             " of the Persian calendar (Solar Hijri)" + OffsetText(r.param1);
+    case kKoreanDate:
+      return std::string("day ") + std::to_string(r.day) + " of " +
+             (r.param2 == 1 ? "leap month " : "month ") +
+             std::to_string(r.month) + " of the Korean calendar" +
+             OffsetText(r.param1);
     case kSeasonDate: {
       const char* season = r.month == 3   ? "March equinox"
                            : r.month == 6 ? "June solstice"
@@ -176,6 +189,10 @@ const char* CalendarKindText(int rule_type) {
       return "Islamic date";
     case kChineseDate:
       return "Chinese date";
+    case kPersianDate:
+      return "Persian date";
+    case kKoreanDate:
+      return "Korean date";
     default:
       return "equinox or solstice";
   }
@@ -263,6 +280,8 @@ std::string ExplainRule(const HolidayRecord& record, int record_number,
     case kIslamicDate:
     case kChineseDate:
     case kSeasonDate:
+    case kPersianDate:
+    case kKoreanDate:
       if (auto fault = CalendarRuleFault(record)) {
         return std::string(CalendarKindText(record.ruleType)) + " (rule type " +
                std::to_string(record.ruleType) +
