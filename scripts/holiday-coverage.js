@@ -4,7 +4,8 @@
 // four kinds of the original design (fixed date, weekday of a month, the
 // fourteen movable columns, default screen) and with every kind there is
 // now (5 Easter, 6 Orthodox Easter, 7 weekday near a date, 8 Julian,
-// 9 Hebrew, 10 Islamic, 11 Chinese, 12 equinox or solstice).
+// 9 Hebrew, 10 Islamic, 11 Chinese, 12 equinox or solstice, 13 Persian,
+// 14 Korean; the revised Bengali calendar's days are fixed dates).
 //
 //   node scripts/holiday-coverage.js [YEAR] [--check DAYVEX_DB]
 //
@@ -88,7 +89,7 @@ console.log(`date-holidays ${require(require.resolve('date-holidays/package.json
     `of ${countries.length} countries` +
     (failed.length ? ` (failed to compute: ${failed.join(' ')})` : ''));
 console.log(`By date rule:  before (kinds 1-4) ${share(count(e => e.words && e.before))}; ` +
-            `after (kinds 1-12) ${share(count(e => e.words))}`);
+            `after (kinds 1-14) ${share(count(e => e.words))}`);
 const strict = e => e.words && e.strict && !e.substitute;
 console.log(`Strictly:      before ${share(count(e => strict(e) && e.before))}; ` +
             `after ${share(count(strict))}`);
