@@ -79,6 +79,12 @@ const ChineseFix kKoreanFixes[] = {
 
 const char* IcuLibraryName() { return kLibrary; }
 
+std::string IcuMissingText(const std::string& library) {
+  return "ICU (" + library +
+         ") could not be loaded: holidays of the Islamic, Chinese, Persian "
+         "and Korean calendars get no date";
+}
+
 // The entry points used, looked up at the first question of each
 // `LunarCalendars` (the library itself stays mapped once opened, so a
 // second lookup costs a few symbol searches).

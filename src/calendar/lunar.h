@@ -28,6 +28,11 @@ enum class LunarKind {
 /// ("libicui18n.so.72").
 const char* IcuLibraryName();
 
+/// What a report says when ICU could not be loaded: "ICU (libicui18n.so.72)
+/// could not be loaded: holidays of the Islamic, Chinese, Persian and
+/// Korean calendars get no date".
+std::string IcuMissingText(const std::string& library = IcuLibraryName());
+
 /// The calendars for one computation (one `BuildOccurrences`, say): each
 /// is opened when first asked and closed with this object.
 class LunarCalendars {
@@ -53,6 +58,9 @@ class LunarCalendars {
   /// ICU is missing, or for a month outside 1..12.
   std::optional<std::chrono::sys_days> MonthStart(LunarKind kind, int year,
                                                   int month, bool leap);
+
+  /// Where ICU is looked for.
+  const std::string& LibraryName() const { return library_; }
 
   /// False once ICU could not be loaded or a calendar not opened: the
   /// answers above are then all nothing.
