@@ -357,5 +357,30 @@ TEST(LunarCalendarsTest, KoreanMonthsAgainstDateChinese) {
   }
 }
 
+
+// From 1451 AH the Umm al-Qura table replaces ICU's (see lunar.cc): months
+// that ICU begins a day late, by the calendar's rule, and no gap where the
+// table meets ICU's years on either side.
+TEST(LunarCalendarsTest, UmmAlQuraAfter1450) {
+  LunarCalendars lunar;
+  const auto islamic = LunarKind::kIslamic;
+  EXPECT_EQ(lunar.MonthStart(islamic, 1451, 1, false), Day(2029, 5, 14));
+  EXPECT_EQ(lunar.MonthStart(islamic, 1452, 1, false), Day(2030, 5, 3));
+  EXPECT_EQ(lunar.MonthStart(islamic, 1454, 10, false), Day(2033, 1, 2));
+  EXPECT_EQ(lunar.MonthStart(islamic, 1451, 4, false), Day(2029, 8, 11));
+  std::optional<sys_days> before = lunar.MonthStart(islamic, 1450, 12, false);
+  ASSERT_TRUE(before);
+  for (int year = 1451; year <= 1501; ++year) {
+    for (int month = 1; month <= 12 && (year < 1501 || month == 1); ++month) {
+      const auto start = lunar.MonthStart(islamic, year, month, false);
+      ASSERT_TRUE(start) << year << " " << month;
+      const auto length = (*start - *before).count();
+      EXPECT_TRUE(length == 29 || length == 30)
+          << year << " " << month << ": " << length << " days after the last";
+      before = start;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dayvex

@@ -5,6 +5,8 @@
 #include <unicode/ucal.h>
 #include <unicode/uvernum.h>
 
+#include <cstddef>
+#include <iterator>
 #include <span>
 
 #include "platform/shared_library.h"
@@ -73,6 +75,79 @@ const ChineseFix kKoreanFixes[] = {
     {4384, 7, false, Ymd(2051, 8, 7)},
     {4384, 10, false, Ymd(2051, 11, 3)},
     {4429, 12, false, Ymd(2097, 1, 13)},
+};
+
+// The Umm al-Qura calendar of 1451..1500 AH (May 2029 to November 2077):
+// the first day of each year and a bit for each month of 30 days,
+// Muharram the highest. ICU's table begins 211 of these 600 months a day
+// late (1 Muharram 1452 on 4 May 2030, 1 Shawwal 1454 on 3 January 2033),
+// against the calendar's published rule since 1423 AH: a month begins
+// after its 29th day when, that evening at Mecca, the conjunction comes
+// before sunset and the moon sets after the sun. Those months have the
+// conjunction hours before sunset and the moon up to 3 degrees above the
+// horizon at sunset. The rows are the Umm al-Qura table of the
+// moment-hijri library (1356..1500 AH), which keeps the rule in every
+// month of 1424..1500 but two (tests/oracle/umalqura-rule.js computes
+// it); the earlier years are ICU's, which agree with the tables that the
+// King Abdulaziz City for Science and Technology published, and no table
+// reaches past 1500.
+struct HijriYear {
+  int year;
+  std::chrono::year_month_day muharram;
+  unsigned long_months;
+};
+constexpr int kFirstHijriFix = 1451;
+constexpr HijriYear kUmmAlQura[] = {
+    {1451, Ymd(2029, 5, 14), 0b110100101010},
+    {1452, Ymd(2030, 5, 3), 0b111010010101},
+    {1453, Ymd(2031, 4, 23), 0b011100101010},
+    {1454, Ymd(2032, 4, 11), 0b011101010101},
+    {1455, Ymd(2033, 4, 1), 0b001101011010},
+    {1456, Ymd(2034, 3, 21), 0b100101011101},
+    {1457, Ymd(2035, 3, 11), 0b010010011011},
+    {1458, Ymd(2036, 2, 28), 0b101001001101},
+    {1459, Ymd(2037, 2, 16), 0b110100100110},
+    {1460, Ymd(2038, 2, 5), 0b110101010011},
+    {1461, Ymd(2039, 1, 26), 0b010110101010},
+    {1462, Ymd(2040, 1, 15), 0b101010101101},
+    {1463, Ymd(2041, 1, 4), 0b010010110110},
+    {1464, Ymd(2041, 12, 24), 0b101001010111},
+    {1465, Ymd(2042, 12, 14), 0b010100100111},
+    {1466, Ymd(2043, 12, 3), 0b101010010101},
+    {1467, Ymd(2044, 11, 21), 0b101101001010},
+    {1468, Ymd(2045, 11, 10), 0b101101010101},
+    {1469, Ymd(2046, 10, 31), 0b001101101100},
+    {1470, Ymd(2047, 10, 20), 0b100110101110},
+    {1471, Ymd(2048, 10, 9), 0b010010110110},
+    {1472, Ymd(2049, 9, 28), 0b101010010110},
+    {1473, Ymd(2050, 9, 17), 0b101101001010},
+    {1474, Ymd(2051, 9, 6), 0b110110100101},
+    {1475, Ymd(2052, 8, 26), 0b010111010010},
+    {1476, Ymd(2053, 8, 15), 0b010111011001},
+    {1477, Ymd(2054, 8, 5), 0b001011011100},
+    {1478, Ymd(2055, 7, 25), 0b100101101101},
+    {1479, Ymd(2056, 7, 14), 0b010010101101},
+    {1480, Ymd(2057, 7, 3), 0b011001010101},
+    {1481, Ymd(2058, 6, 22), 0b011011010010},
+    {1482, Ymd(2059, 6, 11), 0b101101101001},
+    {1483, Ymd(2060, 5, 31), 0b001101110100},
+    {1484, Ymd(2061, 5, 20), 0b100110110110},
+    {1485, Ymd(2062, 5, 10), 0b010011010111},
+    {1486, Ymd(2063, 4, 30), 0b001010101011},
+    {1487, Ymd(2064, 4, 18), 0b010101001011},
+    {1488, Ymd(2065, 4, 7), 0b011010100101},
+    {1489, Ymd(2066, 3, 27), 0b011101010010},
+    {1490, Ymd(2067, 3, 16), 0b101101101001},
+    {1491, Ymd(2068, 3, 5), 0b010101101011},
+    {1492, Ymd(2069, 2, 23), 0b001010101101},
+    {1493, Ymd(2070, 2, 12), 0b100101001101},
+    {1494, Ymd(2071, 2, 1), 0b110010010101},
+    {1495, Ymd(2072, 1, 21), 0b110101001010},
+    {1496, Ymd(2073, 1, 9), 0b111010100101},
+    {1497, Ymd(2073, 12, 30), 0b011011001010},
+    {1498, Ymd(2074, 12, 19), 0b101011010101},
+    {1499, Ymd(2075, 12, 9), 0b010101010110},
+    {1500, Ymd(2076, 11, 27), 0b110010010111},
 };
 
 }  // namespace
@@ -213,6 +288,16 @@ std::optional<sys_days> LunarCalendars::ComputeMonthStart(LunarKind kind,
         return sys_days{*fix.first};
       }
     }
+  }
+  if (kind == LunarKind::kIslamic && year >= kFirstHijriFix &&
+      year < kFirstHijriFix + static_cast<int>(std::size(kUmmAlQura))) {
+    const HijriYear& row =
+        kUmmAlQura[static_cast<std::size_t>(year - kFirstHijriFix)];
+    sys_days first{row.muharram};
+    for (int m = 1; m < month; ++m) {
+      first += days{(row.long_months >> (12 - m)) & 1u ? 30 : 29};
+    }
+    return first;
   }
   const Api& api = c->api;
   UErrorCode status = U_ZERO_ERROR;
