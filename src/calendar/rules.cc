@@ -2,6 +2,7 @@
 #include "calendar/rules.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -221,103 +222,136 @@ std::optional<std::pair<int, int>> InstanceYears(const HolidayRecord& record,
   }
 }
 
+// What a rule kind from 5 on asks of one word of its record.
+enum class WordCheck {
+  kUnused,      // the kind does not use it: 0
+  kRange,       // low to high
+  kDayOfMonth,  // 1 to the days of the record's month in a leap year
+  kSeason,      // 3, 6, 9 or 12: a month with an equinox or a solstice
+  kPersianDay,  // 1 to 31 in Farvardin .. Shahrivar, 1 to 30 from Mehr on
+};
+
+struct WordRule {
+  int16_t HolidayRecord::*word;
+  const char* name;  // as a message names it
+  WordCheck check;
+  int low = 0;
+  int high = 0;
+};
+
+// The words of each kind from 5 on, in the order they are judged.
+struct KindWords {
+  int rule_type;
+  WordRule rules[4];
+};
+
+constexpr WordRule Unused(int16_t HolidayRecord::*word, const char* name) {
+  return {word, name, WordCheck::kUnused};
+}
+
+constexpr WordRule Range(int16_t HolidayRecord::*word, const char* name,
+                         int low, int high) {
+  return {word, name, WordCheck::kRange, low, high};
+}
+
+constexpr WordRule kMonth = Range(&HolidayRecord::month, "month", 1, 12);
+constexpr WordRule kDayOfMonth{&HolidayRecord::day, "day",
+                               WordCheck::kDayOfMonth};
+constexpr WordRule kLunarDay = Range(&HolidayRecord::day, "day", 1, 30);
+constexpr WordRule kUnusedParam2 = Unused(&HolidayRecord::param2, "param2");
+constexpr WordRule kUnusedReserved =
+    Unused(&HolidayRecord::reserved, "reserved");
+
+constexpr std::array<KindWords, 10> kRuleWords{{
+    {kEasterDate,
+     {Unused(&HolidayRecord::month, "month"),
+      Unused(&HolidayRecord::day, "day"), kUnusedParam2, kUnusedReserved}},
+    {kOrthodoxEasterDate,
+     {Unused(&HolidayRecord::month, "month"),
+      Unused(&HolidayRecord::day, "day"), kUnusedParam2, kUnusedReserved}},
+    {kWeekdayNearDate,
+     {kMonth, kDayOfMonth,
+      Range(&HolidayRecord::param1,
+            "param1 (the weekday, 1 Friday .. 7 Thursday)", 1, 7),
+      Range(&HolidayRecord::param2,
+            "param2 (1 before, 2 on or before, 3 after, 4 on or after)", 1,
+            4)}},
+    {kJulianDate, {kMonth, kDayOfMonth, kUnusedParam2, kUnusedReserved}},
+    {kHebrewDate,
+     {Range(&HolidayRecord::month, "month (1 Nisan .. 12 Adar, 13 Adar I)", 1,
+            13),
+      kLunarDay, kUnusedParam2, kUnusedReserved}},
+    {kIslamicDate, {kMonth, kLunarDay, kUnusedParam2, kUnusedReserved}},
+    {kChineseDate,
+     {kMonth, kLunarDay,
+      Range(&HolidayRecord::param2, "param2 (1 for the leap month, else 0)", 0,
+            1),
+      kUnusedReserved}},
+    {kSeasonDate,
+     {{&HolidayRecord::month, "month", WordCheck::kSeason},
+      Unused(&HolidayRecord::day, "day"),
+      Range(&HolidayRecord::param2,
+            "param2 (the time zone, minutes east of UTC)", -720, 840),
+      kUnusedReserved}},
+    {kPersianDate,
+     {Range(&HolidayRecord::month, "month (1 Farvardin .. 12 Esfand)", 1, 12),
+      {&HolidayRecord::day, "day", WordCheck::kPersianDay},
+      kUnusedParam2,
+      kUnusedReserved}},
+    {kKoreanDate,
+     {kMonth, kLunarDay,
+      Range(&HolidayRecord::param2, "param2 (1 for the leap month, else 0)", 0,
+            1),
+      kUnusedReserved}},
+}};
+
+std::optional<std::string> RangeFault(int value, const char* name, int low,
+                                      int high) {
+  if (value >= low && value <= high) return std::nullopt;
+  return std::string(name) + " is " + std::to_string(value) + "; it must be " +
+         std::to_string(low) + " to " + std::to_string(high);
+}
+
+std::optional<std::string> WordFault(const HolidayRecord& record,
+                                     const WordRule& rule) {
+  const int value = record.*rule.word;
+  switch (rule.check) {
+    case WordCheck::kUnused:
+      if (value == 0) return std::nullopt;
+      return std::string(rule.name) + " is " + std::to_string(value) +
+             "; this rule type does not use it and it must be 0";
+    case WordCheck::kRange:
+      return RangeFault(value, rule.name, rule.low, rule.high);
+    case WordCheck::kDayOfMonth:
+      // 2000 is a leap year: 29 February is a sound day.
+      return RangeFault(value, rule.name, 1, DaysInMonth(record.month, 2000));
+    case WordCheck::kSeason:
+      if (value == 3 || value == 6 || value == 9 || value == 12) {
+        return std::nullopt;
+      }
+      return std::string(rule.name) + " is " + std::to_string(value) +
+             "; it must be 3 (March equinox), 6 (June solstice), 9 "
+             "(September equinox) or 12 (December solstice)";
+    case WordCheck::kPersianDay:
+      // Esfand has 29 days, 30 in a leap year.
+      return RangeFault(value, rule.name, 1, record.month <= 6 ? 31 : 30);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> CalendarRuleFault(const HolidayRecord& record) {
-  const int type = record.ruleType;
-  if (!IsCalendarRule(type)) return std::nullopt;
-  auto unused = [&](int16_t word,
-                    const char* name) -> std::optional<std::string> {
-    if (word == 0) return std::nullopt;
-    return std::string(name) + " is " + std::to_string(word) +
-           "; this rule type does not use it and it must be 0";
-  };
-  auto range = [](int value, const char* what, int low,
-                  int high) -> std::optional<std::string> {
-    if (value >= low && value <= high) return std::nullopt;
-    return std::string(what) + " is " + std::to_string(value) +
-           "; it must be " + std::to_string(low) + " to " +
-           std::to_string(high);
-  };
-  std::optional<std::string> fault;
-  auto first = [&](std::optional<std::string> f) {
-    if (!fault && f) fault = std::move(f);
-  };
-  switch (type) {
-    case kEasterDate:
-    case kOrthodoxEasterDate:
-      first(unused(record.month, "month"));
-      first(unused(record.day, "day"));
-      first(unused(record.param2, "param2"));
-      first(unused(record.reserved, "reserved"));
-      break;
-    case kWeekdayNearDate:
-      first(range(record.month, "month", 1, 12));
-      if (!fault) {
-        first(range(record.day, "day", 1, DaysInMonth(record.month, 2000)));
-      }
-      first(range(record.param1,
-                  "param1 (the weekday, 1 Friday .. 7 "
-                  "Thursday)",
-                  1, 7));
-      first(range(record.param2,
-                  "param2 (1 before, 2 on or before, 3 after, "
-                  "4 on or after)",
-                  1, 4));
-      break;
-    case kJulianDate:
-      first(range(record.month, "month", 1, 12));
-      if (!fault) {
-        first(range(record.day, "day", 1, DaysInMonth(record.month, 2000)));
-      }
-      first(unused(record.param2, "param2"));
-      first(unused(record.reserved, "reserved"));
-      break;
-    case kHebrewDate:
-      first(
-          range(record.month, "month (1 Nisan .. 12 Adar, 13 Adar I)", 1, 13));
-      first(range(record.day, "day", 1, 30));
-      first(unused(record.param2, "param2"));
-      first(unused(record.reserved, "reserved"));
-      break;
-    case kIslamicDate:
-      first(range(record.month, "month", 1, 12));
-      first(range(record.day, "day", 1, 30));
-      first(unused(record.param2, "param2"));
-      first(unused(record.reserved, "reserved"));
-      break;
-    case kPersianDate:
-      first(range(record.month, "month (1 Farvardin .. 12 Esfand)", 1, 12));
-      if (!fault) {
-        // Farvardin to Shahrivar have 31 days, Mehr to Bahman 30, Esfand
-        // 29 or 30.
-        first(range(record.day, "day", 1, record.month <= 6 ? 31 : 30));
-      }
-      first(unused(record.param2, "param2"));
-      first(unused(record.reserved, "reserved"));
-      break;
-    case kChineseDate:
-    case kKoreanDate:
-      first(range(record.month, "month", 1, 12));
-      first(range(record.day, "day", 1, 30));
-      first(
-          range(record.param2, "param2 (1 for the leap month, else 0)", 0, 1));
-      first(unused(record.reserved, "reserved"));
-      break;
-    case kSeasonDate:
-      if (record.month != 3 && record.month != 6 && record.month != 9 &&
-          record.month != 12) {
-        first("month is " + std::to_string(record.month) +
-              "; it must be 3 (March equinox), 6 (June solstice), 9 "
-              "(September equinox) or 12 (December solstice)");
-      }
-      first(unused(record.day, "day"));
-      first(range(record.param2, "param2 (the time zone, minutes east of UTC)",
-                  -720, 840));
-      first(unused(record.reserved, "reserved"));
-      break;
+  const auto kind = std::find_if(
+      kRuleWords.begin(), kRuleWords.end(),
+      [&](const KindWords& k) { return k.rule_type == record.ruleType; });
+  if (kind == kRuleWords.end()) return std::nullopt;
+  // The first fault in word order: the day is judged against its month
+  // only once the month is sound.
+  for (const WordRule& rule : kind->rules) {
+    if (auto fault = WordFault(record, rule)) return fault;
   }
-  return fault;
+  return std::nullopt;
 }
 
 CalendarDates CalendarRuleDates(const HolidayRecord& record, int year,

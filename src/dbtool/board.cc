@@ -4,6 +4,7 @@
 #include "base/error.h"
 #include "holidaydb/holiday_db.h"
 #include "holidaydb/record.h"
+#include "platform/directory.h"
 #include "platform/dos_name.h"
 
 namespace dayvex {
@@ -45,15 +46,34 @@ bool BoardFiles::HasFile(std::string_view dos_name) {
   }
 }
 
+std::string BoardFiles::FullName(std::string_view dos_name) const {
+  const std::string dir = AbsolutePath(board_dir_.empty() ? "." : board_dir_);
+  const std::string name = Name(dos_name);
+  try {
+    if (files_.Exists(name)) return AbsolutePath(files_.Resolve(name));
+  } catch (const Error&) {
+  }
+  return JoinPath(dir, std::string(dos_name));
+}
+
 Settings BoardFiles::ReadSettings() {
-  if (!HasFile(kConfigFileName)) throw Error(ErrorCode::kConfigMissing);
+  if (!HasFile(kConfigFileName)) {
+    throw Error(ErrorCode::kConfigMissing,
+                FullName(kConfigFileName) + ": missing or empty");
+  }
   std::vector<uint8_t> bytes = files_.ReadAll(Name(kConfigFileName));
-  return ParseSettings(std::string_view(
-      reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  // Named in full, as the run names it.
+  return ParseSettings(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                       bytes.size()),
+      FullName(kConfigFileName));
 }
 
 std::vector<uint8_t> BoardFiles::ReadDatabase() {
-  if (!HasFile(kDatabaseFileName)) throw Error(ErrorCode::kDatabaseMissing);
+  if (!HasFile(kDatabaseFileName)) {
+    throw Error(ErrorCode::kDatabaseMissing,
+                FullName(kDatabaseFileName) + ": missing or empty");
+  }
   return files_.ReadPrefix(Name(kDatabaseFileName), kLargestDatabaseRead);
 }
 

@@ -27,6 +27,10 @@ class BoardFiles {
   /// The name `files` resolves for a DOS name relative to the board.
   std::string Name(std::string_view dos_name) const;
 
+  /// The full path of a DOS name relative to the board, as the run's
+  /// messages name it.
+  std::string FullName(std::string_view dos_name) const;
+
   /// True for an existing file of at least one byte. Never deletes.
   bool HasFile(std::string_view dos_name);
   bool HasDirectory(std::string_view dos_name);

@@ -223,6 +223,92 @@ DayChoice ScreensOfDay(const Today& today, const YearTables& tables,
           selection.choice};
 }
 
+namespace {
+
+// The rotation position on 1 January of `year`: one run a day from today
+// to the end of the year before, each run starting where the one before
+// left the rotation.
+float RotationAtYearStart(const Settings& settings,
+                          const std::vector<HolidayRecord>& table,
+                          const HolidayRecord& record1, int year,
+                          CivilDate today) {
+  float last = settings.LAST;
+  for (int y = today.year; y < year; ++y) {
+    const YearTables tables = BuildOccurrences(table, y);
+    for (int m = y == today.year ? today.month : 1; m <= 12; ++m) {
+      int first = y == today.year && m == today.month ? today.day : 1;
+      for (int d = first; d <= RealDaysInMonth(y, m); ++d) {
+        last = ScreensOfDay(MakeToday(y, m, d), tables, record1, settings, last)
+                   .last;
+      }
+    }
+  }
+  return last;
+}
+
+// What every day of the planned year is worked out from.
+struct YearInputs {
+  const Settings& settings;
+  const YearTables& tables;
+  const HolidayRecord& record1;
+  const std::vector<std::vector<const HolidayOccurrence*>>& by_date;
+};
+
+// The holidays of the day's date: those that are on, and those switched
+// off.
+void AddHolidays(const YearInputs& in, CalendarDay& day) {
+  for (const HolidayOccurrence* o :
+       in.by_date[static_cast<std::size_t>(day.month * 32 + day.day)]) {
+    ScreenEntry e{o->name, o->screenFile, o->off};
+    (o->off == 0 ? day.holidays : day.switched_off).push_back(e);
+  }
+}
+
+// What the selection chose for the day. A rotation day the forecast
+// reaches (`known`) moves the rotation position `last` on.
+void TakeChoice(DayChoice choice, bool known, CalendarDay& day, float& last) {
+  switch (choice.why) {
+    case Choice::kHoliday:
+    case Choice::kRecord1:
+      day.kind = choice.why == Choice::kHoliday ? DayKind::kHoliday
+                                                : DayKind::kRecord1;
+      day.installed = std::move(choice.screens);
+      break;
+    case Choice::kRandom:
+      day.kind = DayKind::kRandom;
+      break;
+    case Choice::kRotation:
+      if (!known) {
+        day.kind = DayKind::kRotationUnknown;
+        break;
+      }
+      day.kind = DayKind::kRotation;
+      day.installed = std::move(choice.screens);
+      last = choice.last;
+      day.last_after = last;
+      break;
+  }
+}
+
+CalendarDay PlanDay(const YearInputs& in, CivilDate date, bool known,
+                    float& last) {
+  CalendarDay day;
+  day.month = date.month;
+  day.day = date.day;
+  AddHolidays(in, day);
+  try {
+    TakeChoice(ScreensOfDay(MakeToday(date.year, date.month, date.day),
+                            in.tables, in.record1, in.settings, last),
+               known, day, last);
+  } catch (const Error& e) {
+    day.kind = DayKind::kStop;
+    day.stop = StopText(e);
+  }
+  return day;
+}
+
+}  // namespace
+
 CalendarPlan PlanYear(const Settings& settings,
                       const std::vector<HolidayRecord>& table, int year,
                       CivilDate today) {
@@ -234,70 +320,22 @@ CalendarPlan PlanYear(const Settings& settings,
   const HolidayRecord record1 = table.empty() ? HolidayRecord{} : table.front();
 
   const bool rotation = settings.sequence == Sequence::kRotation;
-  float last = settings.LAST;
   plan.forecast_from = today;
   plan.forecast_last = settings.LAST;
   plan.forecast_reaches =
       rotation && year >= today.year && year - today.year <= kForecastYears;
-  if (plan.forecast_reaches) {
-    // One run a day from today to the end of the year before: each run
-    // starts where the one before left the rotation.
-    for (int y = today.year; y < year; ++y) {
-      const YearTables tables = BuildOccurrences(table, y);
-      for (int m = y == today.year ? today.month : 1; m <= 12; ++m) {
-        int first = y == today.year && m == today.month ? today.day : 1;
-        for (int d = first; d <= RealDaysInMonth(y, m); ++d) {
-          last =
-              ScreensOfDay(MakeToday(y, m, d), tables, record1, settings, last)
-                  .last;
-        }
-      }
-    }
-  }
+  float last = plan.forecast_reaches
+                   ? RotationAtYearStart(settings, table, record1, year, today)
+                   : settings.LAST;
 
   const YearTables tables = BuildOccurrences(table, year);
   plan.pool = tables.pool;
   const auto by_date = ByDate(tables);
+  const YearInputs in{settings, tables, record1, by_date};
   for (int m = 1; m <= 12; ++m) {
     for (int d = 1; d <= RealDaysInMonth(year, m); ++d) {
-      CalendarDay day;
-      day.month = m;
-      day.day = d;
-      for (const HolidayOccurrence* o :
-           by_date[static_cast<std::size_t>(m * 32 + d)]) {
-        ScreenEntry e{o->name, o->screenFile, o->off};
-        (o->off == 0 ? day.holidays : day.switched_off).push_back(e);
-      }
       const bool known = plan.forecast_reaches && !Before({year, m, d}, today);
-      try {
-        DayChoice choice = ScreensOfDay(MakeToday(year, m, d), tables, record1,
-                                        settings, last);
-        switch (choice.why) {
-          case Choice::kHoliday:
-          case Choice::kRecord1:
-            day.kind = choice.why == Choice::kHoliday ? DayKind::kHoliday
-                                                      : DayKind::kRecord1;
-            day.installed = std::move(choice.screens);
-            break;
-          case Choice::kRandom:
-            day.kind = DayKind::kRandom;
-            break;
-          case Choice::kRotation:
-            if (!known) {
-              day.kind = DayKind::kRotationUnknown;
-              break;
-            }
-            day.kind = DayKind::kRotation;
-            day.installed = std::move(choice.screens);
-            last = choice.last;
-            day.last_after = last;
-            break;
-        }
-      } catch (const Error& e) {
-        day.kind = DayKind::kStop;
-        day.stop = StopText(e);
-      }
-      plan.days.push_back(std::move(day));
+      plan.days.push_back(PlanDay(in, {year, m, d}, known, last));
     }
   }
   return plan;

@@ -9,8 +9,10 @@
 #include "dbtool/db_check.h"
 #include "holidaydb/holiday_db.h"
 #include "platform/clock.h"
+#include "platform/directory.h"
 #include "platform/file_system.h"
 #include "swap/plan.h"
+#include "swap/siblings.h"
 
 namespace dayvex {
 namespace {
@@ -47,10 +49,20 @@ std::optional<Finding> ReadIni(FileSystem& files, const std::string& ini,
     }
     std::vector<uint8_t> bytes = files.ReadAll(ini);
     if (bytes.empty()) throw Error(ErrorCode::kConfigMissing);
-    settings = ParseSettings(Text(bytes));
+    // Named as the run names it, so that the check says the run's line.
+    settings = ParseSettings(Text(bytes), AbsolutePath(files.Resolve(ini)));
     return std::nullopt;
   } catch (const Error& e) {
-    return SettingsProblem(ini, e.number(), e.detail());
+    Finding finding = SettingsProblem(ini, e.number(), e.detail());
+    if (e.code() == ErrorCode::kConfigMissing) {
+      finding.diagnostic = DiagnosticLine(Error(
+          e.code(),
+          AbsolutePath(DirectoryOf(ini).empty() ? "." : DirectoryOf(ini)) +
+              "/DAYVEX.INI: missing or empty"));
+    } else {
+      finding.diagnostic = DiagnosticLine(e);
+    }
+    return finding;
   }
 }
 
@@ -77,17 +89,20 @@ class BoardLook {
       try {
         return reader_.Judge(screen);
       } catch (const Error& e) {
-        return ScreenVerdict{
-            ScreenVerdict::Place::kNowhere, e.code(),
-            e.detail().empty() ? MessageLine(e.code(), "") : e.detail()};
+        ScreenVerdict verdict;
+        verdict.error = e.code();
+        verdict.why =
+            e.detail().empty() ? MessageLine(e.code(), "") : e.detail();
+        verdict.diagnostic = e.detail();
+        verdict.hint = e.hint();
+        return verdict;
       }
     };
     facts_.read_screen = [this](std::string_view screen) {
       return ReadScreen(screen);
     };
-    facts_.has_entry = [this](std::string_view name) {
-      return board_.HasEntry(name);
-    };
+    if (facts_.target_dir_exists) SeeTargets(s);
+    facts_.aside_lines = AsideLines(s, board_files_);
     return facts_;
   }
 
@@ -95,8 +110,37 @@ class BoardLook {
   // The installation's names start in the board directory.
   static FileSystemSettings BoardSettings(const std::string& dir) {
     FileSystemSettings settings = FileSystemSettingsFromEnvironment();
-    settings.base_dir = dir;
+    settings.base_dir = AbsolutePath(dir);
     return settings;
+  }
+
+  // What callers see of each target once an ANSI screen is its display
+  // file (with the profile's empty twin), whatever the date.
+  void SeeTargets(const Settings& s) {
+    for (std::size_t t = 0; t < s.targets.size(); ++t) {
+      if (s.targets[t].empty()) continue;
+      std::optional<std::string> ansi =
+          BoardPath(board_files_, DisplayFile(s, t, s.ANSI));
+      std::optional<std::string> ascii = BoardPath(
+          board_files_,
+          DisplayFile(s, t, s.profile.DisplayExtension(true, s.ANSI, s.ASCII)));
+      if (!ansi || !ascii) continue;
+      std::vector<std::string> installed = {*ansi};
+      std::vector<FolderChange> changes = {{*ansi, FolderChange::Kind::kData}};
+      if (s.profile.ascii_twin) {
+        installed.push_back(*ascii);
+        changes.push_back({*ascii, FolderChange::Kind::kEmpty});
+      } else {
+        changes.push_back({*ascii, FolderChange::Kind::kGone});
+      }
+      const TargetSight sight =
+          SeeTarget(s, board_files_, t, installed, changes);
+      for (std::string& line : SightLines(s, sight)) {
+        (line.find(": hidden by ") != std::string::npos ? facts_.hiding_lines
+                                                        : facts_.caller_lines)
+            .push_back(std::move(line));
+      }
+    }
   }
 
   std::optional<std::vector<uint8_t>> ReadScreen(std::string_view screen) {
@@ -137,8 +181,7 @@ std::vector<Finding> InstallationFindings(const Settings& s, FileSystem& files,
     std::string text = "dayvex stops every installation run with error " +
                        std::to_string(e.number()) + ": " +
                        MessageLine(e.code(), e.detail());
-    if (!e.reason().empty()) text += " (" + e.reason() + ")";
-    findings.push_back({Severity::kError, ini, text});
+    findings.push_back({Severity::kError, ini, text, DiagnosticLine(e)});
   }
   if (s.sequence == Sequence::kRotation && !s.has_last_line) {
     findings.push_back(

@@ -166,15 +166,16 @@ Settings ReadBoardSettings(BoardFiles& board, const std::string& where,
   try {
     return board.ReadSettings();
   } catch (const Error& e) {
+    // Then the line the run would say first about it.
     if (e.code() == ErrorCode::kConfigMissing) {
       throw InputError{where + "DAYVEX.INI is missing or empty: run " +
                        std::string(command) +
                        "in the board directory or name it (BOARD, or "
-                       "--board DIR)"};
+                       "--board DIR)\n" +
+                       DiagnosticLine(e)};
     }
-    throw InputError{
-        where + "DAYVEX.INI: " +
-        (e.detail().empty() ? MessageLine(e.code(), "") : e.detail())};
+    throw InputError{where + "DAYVEX.INI: dayvex stops with error " +
+                     std::to_string(e.number()) + "\n" + DiagnosticLine(e)};
   }
 }
 
@@ -184,7 +185,8 @@ std::vector<HolidayRecord> ReadBoardTable(BoardFiles& board,
     return DecodeHolidayTable(board.ReadDatabase());
   } catch (const Error& e) {
     if (e.code() == ErrorCode::kDatabaseMissing) {
-      throw InputError{where + "DAYVEX.DAT is missing or empty"};
+      throw InputError{where + "DAYVEX.DAT is missing or empty\n" +
+                       DiagnosticLine(e)};
     }
     throw InputError{ErrorText(e, where + "DAYVEX.DAT")};
   }

@@ -280,6 +280,10 @@ class Checker {
       }
       add(Severity::kWarning,
           text + ": dayvex stops with error 253 on its day");
+      if (verdict.error) {
+        c.findings.back().diagnostic =
+            DiagnosticLine(VerdictError(verdict, bare));
+      }
     }
     if (verdict.place != ScreenVerdict::Place::kNowhere &&
         board_->read_screen && VariantOf(bare, s) != Variant::kNone) {
@@ -420,10 +424,14 @@ void CheckBoard(CheckReport& report, const BoardFacts& board,
   for (std::string& text : LintAsciiTwin(s)) {
     add(Severity::kWarning, std::move(text));
   }
-  if (board.has_entry && board.target_dir_exists) {
-    for (std::string& text : LintTargetSiblings(s, board.has_entry)) {
-      add(Severity::kWarning, std::move(text));
-    }
+  for (const std::string& text : board.caller_lines) {
+    add(Severity::kNote, "callers see, with an ANSI screen installed: " + text);
+  }
+  for (const std::string& text : board.hiding_lines) {
+    add(Severity::kWarning, text);
+  }
+  for (const std::string& text : board.aside_lines) {
+    add(Severity::kNote, text);
   }
 }
 
@@ -584,7 +592,9 @@ std::string FormatCheckReport(const CheckReport& report) {
     const char* level = f.severity == Severity::kError     ? "error"
                         : f.severity == Severity::kWarning ? "warning"
                                                            : "note";
-    return f.where + ": " + level + ": " + f.text + "\n";
+    std::string line = f.where + ": " + level + ": " + f.text + "\n";
+    if (!f.diagnostic.empty()) line += "  " + ShownText(f.diagnostic) + "\n";
+    return line;
   };
   std::string out = report.summary + "\n";
   for (const Finding& f : report.file_findings) out += finding_line(f);

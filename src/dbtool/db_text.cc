@@ -214,7 +214,11 @@ std::string ExportText(std::span<const uint8_t> database) {
   return out;
 }
 
-ImportResult ImportText(std::string_view text, std::string_view source_name) {
+namespace {
+
+// What an import has read so far, and the errors it has found.
+struct ImportState {
+  std::string_view source_name;
   ImportResult result;
   std::vector<HolidayRecord> records;
   std::string tail;
@@ -222,7 +226,7 @@ ImportResult ImportText(std::string_view text, std::string_view source_name) {
   bool count_is_auto = false;
   bool stopped = false;
 
-  auto error = [&](std::size_t line_number, const std::string& what) {
+  void Error(std::size_t line_number, const std::string& what) {
     if (result.errors.size() == kMaxImportErrors) {
       result.errors.push_back(std::string(source_name) +
                               ": too many errors; stopped");
@@ -231,155 +235,228 @@ ImportResult ImportText(std::string_view text, std::string_view source_name) {
     }
     result.errors.push_back(std::string(source_name) + ":" +
                             std::to_string(line_number) + ": " + what);
-  };
+  }
+};
 
-  std::size_t line_number = 0;
-  std::size_t pos = 0;
-  while (pos < text.size() && !stopped) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
-    ++line_number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+// The line that starts at `pos`, without its LF and a CR before it; `pos`
+// moves to the next line.
+std::string_view NextLine(std::string_view text, std::size_t& pos) {
+  std::size_t end = text.find('\n', pos);
+  if (end == std::string_view::npos) end = text.size();
+  std::string_view line = text.substr(pos, end - pos);
+  pos = end + 1;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
 
-    std::vector<Token> tokens;
-    if (auto why = Tokenize(line, tokens)) {
-      error(line_number, *why);
-      continue;
-    }
-    if (tokens.empty()) continue;
-    if (have_tail) {
-      error(line_number, "nothing may follow the @tail line");
-      continue;
-    }
-    if (!tokens[0].quoted && tokens[0].raw == kTailDirective) {
-      if (tokens.size() != 2) {
-        error(line_number,
-              "@tail takes one text: the bytes after the last "
-              "whole record");
-        continue;
-      }
-      if (tokens[1].bytes.empty() || tokens[1].bytes.size() >= kRecordSize) {
-        error(line_number, "@tail holds " +
-                               std::to_string(tokens[1].bytes.size()) +
-                               " bytes; a partial record has 1 to " +
-                               std::to_string(kRecordSize - 1));
-        continue;
-      }
-      tail = tokens[1].bytes;
-      have_tail = true;
-      continue;
-    }
-    if (!tokens[0].quoted && tokens[0].raw[0] == '@') {
-      error(line_number, "unknown directive " + Shown(tokens[0]) +
-                             " (the only one is @tail)");
-      continue;
-    }
-    if (tokens.size() < kMinFields || tokens.size() > kMaxFields) {
-      error(line_number,
-            "expected 4 to 9 fields (name, screen file, off, rule type, "
-            "month, day, param1, param2, reserved), found " +
-                std::to_string(tokens.size()));
-      continue;
-    }
+bool IsDirective(const Token& token) {
+  return !token.quoted && token.raw[0] == '@';
+}
 
-    HolidayRecord record;
-    const bool first_record = records.empty();
-    if (tokens[0].bytes.size() > kNameWidth) {
-      error(line_number, "name is " + std::to_string(tokens[0].bytes.size()) +
-                             " bytes long; its field holds " +
-                             std::to_string(kNameWidth));
-    }
-    if (tokens[1].bytes.size() > kScreenFileWidth) {
-      error(line_number, "screen file is " +
-                             std::to_string(tokens[1].bytes.size()) +
-                             " bytes long; its field holds " +
-                             std::to_string(kScreenFileWidth));
-    }
-    record.name = tokens[0].bytes;
-    record.screenFile = tokens[1].bytes;
-    std::array<int16_t, kMaxFields> words{};
-    bool auto_count = first_record && tokens.size() <= 4;
-    bool unchecked = false;
-    for (std::size_t f = 2; f < tokens.size(); ++f) {
-      if (f == 3 && !tokens[f].quoted && tokens[f].raw.size() > 1 &&
-          tokens[f].raw[0] == kUncheckedMark) {
-        Token rest = tokens[f];
-        rest.raw.erase(0, 1);
-        std::string why;
-        auto value = ParseWord(rest, &why, kFieldNames[f]);
-        if (value && IsCalendarRule(*value)) {
-          words[f] = *value;
-          unchecked = true;
-        } else {
-          error(line_number, "\"!\" keeps the words of rule types " +
-                                 std::to_string(kEasterDate) + " to " +
-                                 std::to_string(kLastCalendarRule) +
-                                 " unchecked; it cannot stand before " +
-                                 Shown(rest));
-        }
-        continue;
+// The @tail line: the bytes after the last whole record.
+void ReadTail(const std::vector<Token>& tokens, std::size_t line_number,
+              ImportState& state) {
+  if (tokens.size() != 2) {
+    state.Error(line_number,
+                "@tail takes one text: the bytes after the last "
+                "whole record");
+    return;
+  }
+  if (tokens[1].bytes.empty() || tokens[1].bytes.size() >= kRecordSize) {
+    state.Error(line_number, "@tail holds " +
+                                 std::to_string(tokens[1].bytes.size()) +
+                                 " bytes; a partial record has 1 to " +
+                                 std::to_string(kRecordSize - 1));
+    return;
+  }
+  state.tail = tokens[1].bytes;
+  state.have_tail = true;
+}
+
+void CheckTextWidths(const std::vector<Token>& tokens, std::size_t line_number,
+                     ImportState& state) {
+  if (tokens[0].bytes.size() > kNameWidth) {
+    state.Error(line_number, "name is " +
+                                 std::to_string(tokens[0].bytes.size()) +
+                                 " bytes long; its field holds " +
+                                 std::to_string(kNameWidth));
+  }
+  if (tokens[1].bytes.size() > kScreenFileWidth) {
+    state.Error(line_number, "screen file is " +
+                                 std::to_string(tokens[1].bytes.size()) +
+                                 " bytes long; its field holds " +
+                                 std::to_string(kScreenFileWidth));
+  }
+}
+
+// The seven words of a record line, and the marks that stood for them.
+struct RecordWords {
+  std::array<int16_t, kMaxFields> words{};  // indexed by field
+  bool auto_count = false;  // record 1's month is the record count
+  bool unchecked = false;   // the rule type was written "!N"
+};
+
+// The rule type written "!N": N, whose words are kept unchecked; nothing
+// (after an error) when N is no rule type of 5 and up.
+std::optional<int16_t> UncheckedRuleType(const Token& token,
+                                         std::size_t line_number,
+                                         ImportState& state) {
+  Token rest = token;
+  rest.raw.erase(0, 1);
+  std::string why;
+  auto value = ParseWord(rest, &why, kFieldNames[3]);
+  if (value && IsCalendarRule(*value)) return value;
+  state.Error(line_number, "\"!\" keeps the words of rule types " +
+                               std::to_string(kEasterDate) + " to " +
+                               std::to_string(kLastCalendarRule) +
+                               " unchecked; it cannot stand before " +
+                               Shown(rest));
+  return std::nullopt;
+}
+
+RecordWords ReadWords(const std::vector<Token>& tokens, bool first_record,
+                      std::size_t line_number, ImportState& state) {
+  RecordWords out;
+  out.auto_count = first_record && tokens.size() <= 4;
+  for (std::size_t f = 2; f < tokens.size(); ++f) {
+    if (f == 3 && !tokens[f].quoted && tokens[f].raw.size() > 1 &&
+        tokens[f].raw[0] == kUncheckedMark) {
+      if (auto value = UncheckedRuleType(tokens[f], line_number, state)) {
+        out.words[f] = *value;
+        out.unchecked = true;
       }
-      if (f == 4 && !tokens[f].quoted && tokens[f].raw == kCountMark) {
-        if (first_record) {
-          auto_count = true;
-        } else {
-          error(line_number,
-                "\"*\" (the record count) belongs in record 1's month only");
-        }
-        continue;
-      }
-      std::string why;
-      if (auto value = ParseWord(tokens[f], &why, kFieldNames[f])) {
-        words[f] = *value;
+      continue;
+    }
+    if (f == 4 && !tokens[f].quoted && tokens[f].raw == kCountMark) {
+      if (first_record) {
+        out.auto_count = true;
       } else {
-        error(line_number, why);
+        state.Error(line_number,
+                    "\"*\" (the record count) belongs in record 1's month "
+                    "only");
       }
+      continue;
     }
-    record.off = words[2];
-    record.ruleType = words[3];
-    record.month = words[4];
-    record.day = words[5];
-    record.param1 = words[6];
-    record.param2 = words[7];
-    record.reserved = words[8];
-    if (first_record) count_is_auto = auto_count;
-    // The count in record 1's month is no rule word; judge the record with
-    // the month it would have were it not record 1.
-    if (!unchecked && IsCalendarRule(record.ruleType) && !auto_count &&
-        !first_record) {
-      if (auto fault = CalendarRuleFault(record)) {
-        error(line_number, "rule type " + std::to_string(record.ruleType) +
-                               ": " + *fault + " (write the rule type as !" +
-                               std::to_string(record.ruleType) +
-                               " to keep such words as they are)");
-      }
-    }
-    // A faulty record is kept too, so that record 1 stays the first line;
-    // nothing is written when there are errors.
-    records.push_back(std::move(record));
-  }
-
-  if (count_is_auto && !records.empty()) {
-    if (records.size() > 32767) {
-      error(line_number, "\"*\": " + std::to_string(records.size()) +
-                             " records do not fit the count word "
-                             "(at most 32767)");
+    std::string why;
+    if (auto value = ParseWord(tokens[f], &why, kFieldNames[f])) {
+      out.words[f] = *value;
     } else {
-      records[0].month = static_cast<int16_t>(records.size());
+      state.Error(line_number, why);
     }
   }
-  if (!result.errors.empty()) return result;
+  return out;
+}
 
-  result.bytes.reserve(records.size() * kRecordSize + tail.size());
+void CheckRuleWords(const HolidayRecord& record, std::size_t line_number,
+                    ImportState& state) {
+  if (auto fault = CalendarRuleFault(record)) {
+    state.Error(line_number, "rule type " + std::to_string(record.ruleType) +
+                                 ": " + *fault + " (write the rule type as !" +
+                                 std::to_string(record.ruleType) +
+                                 " to keep such words as they are)");
+  }
+}
+
+// One line of 4 to 9 fields as a record.
+void ReadRecord(const std::vector<Token>& tokens, std::size_t line_number,
+                ImportState& state) {
+  HolidayRecord record;
+  const bool first_record = state.records.empty();
+  CheckTextWidths(tokens, line_number, state);
+  record.name = tokens[0].bytes;
+  record.screenFile = tokens[1].bytes;
+  const RecordWords words = ReadWords(tokens, first_record, line_number, state);
+  record.off = words.words[2];
+  record.ruleType = words.words[3];
+  record.month = words.words[4];
+  record.day = words.words[5];
+  record.param1 = words.words[6];
+  record.param2 = words.words[7];
+  record.reserved = words.words[8];
+  if (first_record) state.count_is_auto = words.auto_count;
+  // The count in record 1's month is no rule word; judge the record with
+  // the month it would have were it not record 1.
+  if (!words.unchecked && IsCalendarRule(record.ruleType) &&
+      !words.auto_count && !first_record) {
+    CheckRuleWords(record, line_number, state);
+  }
+  // A faulty record is kept too, so that record 1 stays the first line;
+  // nothing is written when there are errors.
+  state.records.push_back(std::move(record));
+}
+
+// One line of the text: a comment, the @tail line or a record.
+void ReadLine(std::string_view line, std::size_t line_number,
+              ImportState& state) {
+  std::vector<Token> tokens;
+  if (auto why = Tokenize(line, tokens)) {
+    state.Error(line_number, *why);
+    return;
+  }
+  if (tokens.empty()) return;
+  if (state.have_tail) {
+    state.Error(line_number, "nothing may follow the @tail line");
+    return;
+  }
+  if (!tokens[0].quoted && tokens[0].raw == kTailDirective) {
+    ReadTail(tokens, line_number, state);
+    return;
+  }
+  if (IsDirective(tokens[0])) {
+    state.Error(line_number, "unknown directive " + Shown(tokens[0]) +
+                                 " (the only one is @tail)");
+    return;
+  }
+  if (tokens.size() < kMinFields || tokens.size() > kMaxFields) {
+    state.Error(line_number,
+                "expected 4 to 9 fields (name, screen file, off, rule type, "
+                "month, day, param1, param2, reserved), found " +
+                    std::to_string(tokens.size()));
+    return;
+  }
+  ReadRecord(tokens, line_number, state);
+}
+
+// Record 1's month written "*" or left out: the number of records.
+void FillInCount(std::size_t line_number, ImportState& state) {
+  if (!state.count_is_auto || state.records.empty()) return;
+  if (state.records.size() > 32767) {
+    state.Error(line_number, "\"*\": " + std::to_string(state.records.size()) +
+                                 " records do not fit the count word "
+                                 "(at most 32767)");
+  } else {
+    state.records[0].month = static_cast<int16_t>(state.records.size());
+  }
+}
+
+std::vector<uint8_t> DatabaseBytes(const std::vector<HolidayRecord>& records,
+                                   const std::string& tail) {
+  std::vector<uint8_t> out;
+  out.reserve(records.size() * kRecordSize + tail.size());
   for (const HolidayRecord& record : records) {
     auto bytes = EncodeRecord(record);
-    result.bytes.insert(result.bytes.end(), bytes.begin(), bytes.end());
+    out.insert(out.end(), bytes.begin(), bytes.end());
   }
-  result.bytes.insert(result.bytes.end(), tail.begin(), tail.end());
-  result.record_count = static_cast<int>(records.size());
-  return result;
+  out.insert(out.end(), tail.begin(), tail.end());
+  return out;
+}
+
+}  // namespace
+
+ImportResult ImportText(std::string_view text, std::string_view source_name) {
+  ImportState state;
+  state.source_name = source_name;
+  std::size_t line_number = 0;
+  std::size_t pos = 0;
+  while (pos < text.size() && !state.stopped) {
+    const std::string_view line = NextLine(text, pos);
+    ReadLine(line, ++line_number, state);
+  }
+  FillInCount(line_number, state);
+  if (!state.result.errors.empty()) return std::move(state.result);
+  state.result.bytes = DatabaseBytes(state.records, state.tail);
+  state.result.record_count = static_cast<int>(state.records.size());
+  return std::move(state.result);
 }
 
 }  // namespace dayvex

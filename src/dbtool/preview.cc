@@ -15,6 +15,7 @@
 #include "platform/terminal.h"
 #include "swap/plan.h"
 #include "swap/select.h"
+#include "swap/siblings.h"
 
 namespace dayvex {
 namespace {
@@ -148,12 +149,7 @@ PreviewResult PreviewDate(FileSystem& files, const Settings& settings,
       try {
         if (!settings.ARCHIVE.empty()) reader.RequireArchive();
         ScreenVerdict verdict = reader.Judge(e.screenFile);
-        if (verdict.error) {
-          throw Error(*verdict.error,
-                      *verdict.error == ErrorCode::kSourceScreenMissing
-                          ? e.screenFile
-                          : std::string());
-        }
+        if (verdict.error) throw VerdictError(verdict, e.screenFile);
       } catch (const Error& error) {
         out +=
             "If " + ShownText(e.screenFile) + " is picked, " + StopLine(error);
@@ -164,8 +160,11 @@ PreviewResult PreviewDate(FileSystem& files, const Settings& settings,
   }
 
   InstallPlan plan;
+  std::vector<std::string> warnings;
   try {
     plan = PlanInstallation(*board, selection.screens);
+    PlanSiblings(*board, HolidayTargets(selection, settings.targets.size()),
+                 plan, warnings);
   } catch (const Error& e) {
     out += StopLine(e);
     result.status = 1;
@@ -174,6 +173,15 @@ PreviewResult PreviewDate(FileSystem& files, const Settings& settings,
   out += "The run would:\n";
   for (const std::string& line : PlanLines(plan)) {
     out += "  " + ShownText(line) + "\n";
+  }
+  for (const std::string& line : warnings) {
+    out += "The run would warn: " + ShownText(line) + "\n";
+  }
+  out += "Callers would see:\n";
+  for (const TargetSight& sight : SeeTargets(settings, files, plan)) {
+    for (const std::string& line : SightLines(settings, sight)) {
+      out += "  " + ShownText(line) + "\n";
+    }
   }
   for (const InstallStep& step : plan.steps) {
     if (const auto* replace = std::get_if<ReplaceDisplay>(&step)) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 // libansilove splits the fields of a sequence with strtok, whose position
@@ -114,6 +115,95 @@ std::vector<std::string_view> SequenceFields(std::string_view text) {
   return fields;
 }
 
+// libansilove's cursor as the library keeps it, in its 32-bit arithmetic.
+struct LibraryCursor {
+  static constexpr int32_t kColumns = 80;
+  int32_t row = 0;
+  int32_t column = 0;
+  int32_t saved_row = 0;
+  int32_t saved_column = 0;
+
+  static int32_t Add(int32_t a, uint32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + b);
+  }
+
+  void NewLine() {
+    row = Add(row, 1);
+    column = 0;
+  }
+
+  // ESC[row;colH (or f): a missing or empty field is 1; a leading
+  // semicolon gives the column alone.
+  void MoveTo(std::string_view params) {
+    uint32_t line = 1;
+    uint32_t col = 1;
+    std::vector<std::string_view> fields = SequenceFields(params);
+    if (!params.empty() && params[0] == ';') {
+      if (!fields.empty()) col = SequenceNumber(fields[0]);
+    } else {
+      if (!fields.empty()) line = SequenceNumber(fields[0]);
+      if (fields.size() > 1) col = SequenceNumber(fields[1]);
+    }
+    row = static_cast<int32_t>(line - 1);
+    column = static_cast<int32_t>(col - 1);
+  }
+
+  // One sequence that ends in `final_byte`; those that do not move the
+  // cursor change nothing.
+  void Apply(char final_byte, std::string_view params) {
+    const uint32_t n = SequenceNumber(params);
+    const uint32_t steps = n ? n : 1;  // a move of 0 moves by one
+    switch (final_byte) {
+      case 'H':
+      case 'f':
+        MoveTo(params);
+        break;
+      case 'A':
+        row = std::max(Add(row, 0u - steps), 0);
+        break;
+      case 'B':
+        row = Add(row, steps);
+        break;
+      case 'C':
+        column = std::min(Add(column, steps), kColumns);
+        break;
+      case 'D':
+        column = std::max(Add(column, 0u - steps), 0);
+        break;
+      case 's':
+        saved_row = row;
+        saved_column = column;
+        break;
+      case 'u':
+        row = saved_row;
+        column = saved_column;
+        break;
+      case 'J':
+        if (n == 2) row = column = 0;
+        break;
+      default:
+        break;
+    }
+  }
+};
+
+// Where the final byte of the sequence whose parameters start at `start`
+// stands, counted from `start`: libansilove looks for it in the first 14
+// bytes only. Nothing when none of them is one.
+std::optional<std::size_t> SequenceFinal(std::span<const uint8_t> bytes,
+                                         std::size_t start) {
+  constexpr std::string_view kFinals = "HfABCDsuJmphlKt";
+  constexpr std::size_t kSequenceMax = 14;
+  const std::size_t limit = std::min(bytes.size() - start, kSequenceMax);
+  for (std::size_t k = 0; k < limit; ++k) {
+    if (kFinals.find(static_cast<char>(bytes[start + k])) !=
+        std::string_view::npos) {
+      return k;
+    }
+  }
+  return std::nullopt;
+}
+
 // libansilove's cursor, followed through the screen to find the first
 // character that it would draw on row kMaxArtRows or below: the picture is
 // as tall as the lowest row drawn, so a screen cut just before that
@@ -123,101 +213,35 @@ std::vector<std::string_view> SequenceFields(std::string_view text) {
 // 32-bit arithmetic, so that no sequence can move a drawn character past
 // the cap unseen.
 std::size_t RowLimitedSize(std::span<const uint8_t> bytes) {
-  constexpr int32_t kColumns = 80;
-  // The final bytes libansilove looks for, in the first 14 bytes of a
-  // sequence.
-  constexpr std::string_view kFinals = "HfABCDsuJmphlKt";
-  constexpr std::size_t kSequenceMax = 14;
-  int32_t row = 0;
-  int32_t column = 0;
-  int32_t saved_row = 0;
-  int32_t saved_column = 0;
-  const auto add = [](int32_t a, uint32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + b);
-  };
+  LibraryCursor cursor;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (column == kColumns) {
-      row = add(row, 1);
-      column = 0;
-    }
+    if (cursor.column == LibraryCursor::kColumns) cursor.NewLine();
     const uint8_t c = bytes[i];
     if (c == '\n') {
-      row = add(row, 1);
-      column = 0;
+      cursor.NewLine();
     } else if (c == '\r') {
     } else if (c == '\t') {
-      column = add(column, 8);
-    } else if (c == 26) {
+      cursor.column = LibraryCursor::Add(cursor.column, 8);
+    } else if (c == kCtrlZ) {
       return i;
     } else if (c == 27) {
       if (i + 1 >= bytes.size() || bytes[i + 1] != '[') continue;
       const std::size_t start = i + 2;
       if (start >= bytes.size()) return bytes.size();
-      const std::size_t limit = std::min(bytes.size() - start, kSequenceMax);
-      std::size_t k = 0;
-      while (k < limit && kFinals.find(static_cast<char>(bytes[start + k])) ==
-                              std::string_view::npos) {
-        ++k;
-      }
-      if (k == limit) {
+      const std::optional<std::size_t> k = SequenceFinal(bytes, start);
+      if (!k) {
         i = start;  // the library skips one byte and draws the rest as text
         continue;
       }
       // What strndup keeps of the parameters: up to a NUL.
-      std::string_view params(reinterpret_cast<const char*>(&bytes[start]), k);
+      std::string_view params(reinterpret_cast<const char*>(&bytes[start]), *k);
       params = params.substr(0, params.find('\0'));
-      const char final_byte = static_cast<char>(bytes[start + k]);
-      const uint32_t n = SequenceNumber(params);
-      switch (final_byte) {
-        case 'H':
-        case 'f': {
-          uint32_t line = 1;
-          uint32_t col = 1;
-          std::vector<std::string_view> fields = SequenceFields(params);
-          if (!params.empty() && params[0] == ';') {
-            if (!fields.empty()) col = SequenceNumber(fields[0]);
-          } else {
-            if (!fields.empty()) line = SequenceNumber(fields[0]);
-            if (fields.size() > 1) col = SequenceNumber(fields[1]);
-          }
-          row = static_cast<int32_t>(line - 1);
-          column = static_cast<int32_t>(col - 1);
-          break;
-        }
-        case 'A':
-          row = add(row, 0u - (n ? n : 1));
-          if (row < 0) row = 0;
-          break;
-        case 'B':
-          row = add(row, n ? n : 1);
-          break;
-        case 'C':
-          column = add(column, n ? n : 1);
-          if (column > kColumns) column = kColumns;
-          break;
-        case 'D':
-          column = add(column, 0u - (n ? n : 1));
-          if (column < 0) column = 0;
-          break;
-        case 's':
-          saved_row = row;
-          saved_column = column;
-          break;
-        case 'u':
-          row = saved_row;
-          column = saved_column;
-          break;
-        case 'J':
-          if (n == 2) row = column = 0;
-          break;
-        default:
-          break;
-      }
-      i = start + k;
+      cursor.Apply(static_cast<char>(bytes[start + *k]), params);
+      i = start + *k;
     } else {
       // A drawn character.
-      if (row >= kMaxArtRows) return i;
-      column = add(column, 1);
+      if (cursor.row >= kMaxArtRows) return i;
+      cursor.column = LibraryCursor::Add(cursor.column, 1);
     }
   }
   return bytes.size();

@@ -141,7 +141,12 @@ Selection SelectTodayScreens(const SelectionInput& input,
     case Sequence::kInvalid:
       break;
   }
-  throw Error(ErrorCode::kSequenceInvalid);
+  std::string value = NumberText(settings.SEQUENCE);
+  if (value.front() == ' ') value.erase(0, 1);
+  throw Error(ErrorCode::kSequenceInvalid,
+              settings.config_path + ": SEQUENCE=" + value +
+                  " is none of the three ways to choose a day's default "
+                  "screens");
 }
 
 }  // namespace dayvex
