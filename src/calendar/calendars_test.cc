@@ -357,7 +357,6 @@ TEST(LunarCalendarsTest, KoreanMonthsAgainstDateChinese) {
   }
 }
 
-
 // From 1451 AH the Umm al-Qura table replaces ICU's (see lunar.cc): months
 // that ICU begins a day late, by the calendar's rule, and no gap where the
 // table meets ICU's years on either side.
