@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 #include <unicode/ucal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <set>
@@ -379,6 +382,33 @@ TEST(LunarCalendarsTest, UmmAlQuraAfter1450) {
       before = start;
     }
   }
+}
+
+// Qingming, 1900..2100, against an independent computation: the instant
+// within two minutes, and so its day in Beijing time (UTC+8) wherever the
+// instant is not within two minutes of midnight.
+TEST(SolarTermTest, QingmingAgainstLunarJavascript) {
+  double worst = 0;
+  for (const TermInstant& q : kQingming) {
+    const double theirs = (Day(q.year, q.month, q.day) - sys_days{}).count() +
+                          2440587.5 + (q.seconds - 8 * 3600) / 86400.0;
+    const double ours = SolarLongitudeInstant(q.year, 15);
+    const double seconds = std::fabs(ours - theirs) * 86400.0;
+    worst = std::max(worst, seconds);
+    EXPECT_LE(seconds, 120) << q.year;
+    if (q.seconds > 120 && q.seconds < 86400 - 120) {
+      EXPECT_EQ(SolarTermDay(q.year, 15, 480), Day(q.year, q.month, q.day))
+          << q.year;
+    }
+  }
+  EXPECT_GT(worst, 0);
+  std::cout << "Qingming 1900-2100: at most " << worst
+            << " s from lunar-javascript\n";
+  // The other terms answer too, and 0, 90, 180, 270 are kind 12's days.
+  EXPECT_EQ(SolarTermDay(2027, 0, 0), SeasonDay(2027, 3, 0));
+  EXPECT_EQ(SolarTermDay(2027, 270, 540), SeasonDay(2027, 12, 540));
+  EXPECT_FALSE(SolarTermDay(2027, 16, 480));
+  EXPECT_FALSE(SolarTermDay(2027, 360, 480));
 }
 
 }  // namespace
