@@ -5,7 +5,8 @@
 // fourteen movable columns, default screen) and with every kind there is
 // now (5 Easter, 6 Orthodox Easter, 7 weekday near a date, 8 Julian,
 // 9 Hebrew, 10 Islamic, 11 Chinese, 12 equinox or solstice, 13 Persian,
-// 14 Korean; the revised Bengali calendar's days are fixed dates).
+// 14 Korean, 15 solar term; the revised Bengali calendar's days are
+// fixed dates).
 //
 //   node scripts/holiday-coverage.js [YEAR] [--check DAYVEX_DB]
 //
@@ -89,7 +90,7 @@ console.log(`date-holidays ${require(require.resolve('date-holidays/package.json
     `of ${countries.length} countries` +
     (failed.length ? ` (failed to compute: ${failed.join(' ')})` : ''));
 console.log(`By date rule:  before (kinds 1-4) ${share(count(e => e.words && e.before))}; ` +
-            `after (kinds 1-14) ${share(count(e => e.words))}`);
+            `after (kinds 1-15) ${share(count(e => e.words))}`);
 // date-holidays gives some holidays for one year only ("2027-10-28"
 // Deepavali, Matariki): dates announced year by year, which no rule
 // expresses. They are holidays of the year and stay in the count; the

@@ -94,7 +94,12 @@ function encode(ruleText) {
       break;
     case 'chinese':
       if (base.solarterm !== undefined) {
-        return { words: null, why: 'Chinese solar term' };
+        // "chinese 5-01 solarterm": day 1 of solar term 5, counted as
+        // date-chinese counts them (term t at ((t + 20) mod 24) x 15
+        // degrees: 5 Qingming at 15), in China's time (UTC+8).
+        words = { kind: 15, month: ((base.solarterm + 20) % 24) * 15, day: 0,
+                  param1: base.day - 1, param2: 480 };
+        break;
       }
       if (base.year) return { words: null, why: 'one year only' };
       words = { kind: 11, month: base.month, day: base.day, param1: 0,
@@ -148,7 +153,7 @@ function encode(ruleText) {
       return { words: null, why: `${base.fn} calendar` };
   }
   // "chinese 01-0-00", day 0 of a month: the day before its first.
-  if (words.kind >= 9 && words.kind !== 12 && words.day === 0) {
+  if (words.kind >= 9 && words.kind <= 14 && words.kind !== 12 && words.day === 0) {
     words.day = 1;
     words.param1 -= 1;
   }
@@ -193,7 +198,7 @@ function encode(ruleText) {
     if (words.kind === 5) {
       result.before = EASTER_COLUMNS.has(words.param1);
     }
-    if (words.kind >= 9 && words.kind !== 12) {
+    if (words.kind >= 9 && words.kind !== 12 && words.kind !== 15) {
       result.before = false;
     }
   }

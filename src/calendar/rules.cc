@@ -178,6 +178,8 @@ std::optional<sys_days> Instance(const HolidayRecord& record, int k,
     }
     case kSeasonDate:
       return SeasonDay(k, month, record.param2);
+    case kSolarTermDate:
+      return SolarTermDay(k, month, record.param2);
     case kIslamicDate:
     case kChineseDate:
     case kPersianDate:
@@ -229,6 +231,7 @@ enum class WordCheck {
   kDayOfMonth,  // 1 to the days of the record's month in a leap year
   kSeason,      // 3, 6, 9 or 12: a month with an equinox or a solstice
   kPersianDay,  // 1 to 31 in Farvardin .. Shahrivar, 1 to 30 from Mehr on
+  kLongitude,   // 0 to 345, a multiple of 15: a solar term
 };
 
 struct WordRule {
@@ -262,7 +265,7 @@ constexpr WordRule kUnusedParam2 = Unused(&HolidayRecord::param2, "param2");
 constexpr WordRule kUnusedReserved =
     Unused(&HolidayRecord::reserved, "reserved");
 
-constexpr std::array<KindWords, 10> kRuleWords{{
+constexpr std::array<KindWords, 11> kRuleWords{{
     {kEasterDate,
      {Unused(&HolidayRecord::month, "month"),
       Unused(&HolidayRecord::day, "day"), kUnusedParam2, kUnusedReserved}},
@@ -303,6 +306,13 @@ constexpr std::array<KindWords, 10> kRuleWords{{
       Range(&HolidayRecord::param2, "param2 (1 for the leap month, else 0)", 0,
             1),
       kUnusedReserved}},
+    {kSolarTermDate,
+     {{&HolidayRecord::month, "month (the sun's longitude in degrees)",
+       WordCheck::kLongitude},
+      Unused(&HolidayRecord::day, "day"),
+      Range(&HolidayRecord::param2,
+            "param2 (the time zone, minutes east of UTC)", -720, 840),
+      kUnusedReserved}},
 }};
 
 std::optional<std::string> RangeFault(int value, const char* name, int low,
@@ -332,6 +342,10 @@ std::optional<std::string> WordFault(const HolidayRecord& record,
       return std::string(rule.name) + " is " + std::to_string(value) +
              "; it must be 3 (March equinox), 6 (June solstice), 9 "
              "(September equinox) or 12 (December solstice)";
+    case WordCheck::kLongitude:
+      if (value >= 0 && value <= 345 && value % 15 == 0) return std::nullopt;
+      return std::string(rule.name) + " is " + std::to_string(value) +
+             "; it must be a multiple of 15 from 0 to 345 (15 Qingming)";
     case WordCheck::kPersianDay:
       // Esfand has 29 days, 30 in a leap year.
       return RangeFault(value, rule.name, 1, record.month <= 6 ? 31 : 30);

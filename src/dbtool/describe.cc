@@ -100,6 +100,13 @@ constexpr std::array<const char*, 12> kIslamicMonths = {
     "Rajab",         "Shaban",        "Ramadan",
     "Shawwal",       "Dhu al-Qada",   "Dhu al-Hijja"};
 
+// The 24 solar terms by the sun's longitude, from 0 degrees.
+constexpr std::array<const char*, 24> kSolarTerms = {
+    "Chunfen", "Qingming", "Guyu",        "Lixia",  "Xiaoman", "Mangzhong",
+    "Xiazhi",  "Xiaoshu",  "Dashu",       "Liqiu",  "Chushu",  "Bailu",
+    "Qiufen",  "Hanlu",    "Shuangjiang", "Lidong", "Xiaoxue", "Daxue",
+    "Dongzhi", "Xiaohan",  "Dahan",       "Lichun", "Yushui",  "Jingzhe"};
+
 // The months of the Solar Hijri calendar.
 constexpr std::array<const char*, 12> kPersianMonths = {
     "Farvardin", "Ordibehesht", "Khordad", "Tir", "Mordad", "Shahrivar",
@@ -168,6 +175,16 @@ std::string ExplainCalendarRule(const HolidayRecord& r) {
       return std::string("the day of the ") + season + " (" + utc + ")" +
              OffsetText(r.param1);
     }
+    case kSolarTermDate: {
+      const int zone = r.param2 < 0 ? -r.param2 : r.param2;
+      char utc[16];
+      std::snprintf(utc, sizeof utc, "UTC%c%02d:%02d", r.param2 < 0 ? '-' : '+',
+                    zone / 60, zone % 60);
+      const std::size_t term = static_cast<std::size_t>(r.month / 15);
+      return std::string("the day of the solar term ") + kSolarTerms[term] +
+             " (the sun at " + std::to_string(r.month) + " degrees, " + utc +
+             ")" + OffsetText(r.param1);
+    }
     default:
       return "";
   }
@@ -193,6 +210,8 @@ const char* CalendarKindText(int rule_type) {
       return "Persian date";
     case kKoreanDate:
       return "Korean date";
+    case kSolarTermDate:
+      return "solar term";
     default:
       return "equinox or solstice";
   }

@@ -37,10 +37,13 @@ enum RuleType : int16_t {
   kPersianDate = 13,        // Solar Hijri month 1..12 (1 Farvardin), day
   kKoreanDate = 14,         // Korean lunisolar month 1..12, day; param2 1:
                             // the leap month
+  kSolarTermDate = 15,      // month: the sun's longitude in degrees, a
+                            // multiple of 15 (15 Qingming); day 0; param2:
+                            // time zone, minutes east of UTC
 };
 
 /// The last rule kind there is.
-inline constexpr int16_t kLastCalendarRule = kKoreanDate;
+inline constexpr int16_t kLastCalendarRule = kSolarTermDate;
 
 /// `param2` of a `kWeekdayNearDate` record: where the weekday lies from
 /// the date.
