@@ -63,11 +63,10 @@ const ChineseFix kChineseFixes[] = {
 
 // Months of 1912..2100 whose first day ICU's Korean (Dangi) calendar
 // misplaces for the same reason: the new moon lies within minutes of
-// Seoul midnight. 26 February 2017 (the new moon of the annular eclipse,
-// 14:58 UT, 23:58 in Seoul) is the Korea Astronomy and Space Science
-// Institute's published 1st day of the 2nd month; the others are the
-// VSOP87 computation of the date-chinese library (CalendarKorean), which
-// no published table reaches yet. Left as ICU has them: the months of
+// Seoul midnight. Each entry is the month as the VSOP87 computation of the
+// date-chinese library (CalendarKorean) gives it; for 26 February 2017
+// the new moon is that of the annular eclipse of the day, 14:58 UT, 23:58
+// in Seoul, so the month begins that day and not the next. Left as ICU has them: the months of
 // 1903..1911, which ICU counts on the meridians of the time (UTC+8, then
 // +8:30) and date-chinese on Seoul's local mean time.
 const ChineseFix kKoreanFixes[] = {
