@@ -87,9 +87,10 @@ const ChineseFix kKoreanFixes[] = {
 // horizon at sunset. The rows are the Umm al-Qura table of the
 // moment-hijri library (1356..1500 AH), which keeps the rule in every
 // month of 1424..1500 but two (tests/oracle/umalqura-rule.js computes
-// it); the earlier years are ICU's, which agree with the tables that the
-// King Abdulaziz City for Science and Technology published, and no table
-// reaches past 1500.
+// it). The earlier years are ICU's: they agree with the published first
+// days of Shawwal 2000..2030 (calendars_test.cc) and with moment-hijri in
+// every month of 1424..1450 but Jumada al-Thani 1427 (27 June 2006 for
+// 26 June, a conjunction minutes from sunset). No table reaches past 1500.
 struct HijriYear {
   int year;
   std::chrono::year_month_day muharram;
