@@ -66,9 +66,10 @@ const ChineseFix kChineseFixes[] = {
 // Seoul midnight. Each entry is the month as the VSOP87 computation of the
 // date-chinese library (CalendarKorean) gives it; for 26 February 2017
 // the new moon is that of the annular eclipse of the day, 14:58 UT, 23:58
-// in Seoul, so the month begins that day and not the next. Left as ICU has them: the months of
-// 1903..1911, which ICU counts on the meridians of the time (UTC+8, then
-// +8:30) and date-chinese on Seoul's local mean time.
+// in Seoul, so the month begins that day and not the next. Left as ICU
+// has them: the months of 1903..1911, which ICU counts on the meridians of
+// the time (UTC+8, then +8:30) and date-chinese on Seoul's local mean
+// time.
 const ChineseFix kKoreanFixes[] = {
     {4350, 2, false, Ymd(2017, 2, 26)},
     {4384, 7, false, Ymd(2051, 8, 7)},
