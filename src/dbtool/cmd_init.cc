@@ -29,8 +29,8 @@ std::vector<Made> StarterEntries(BoardPackage package) {
     entries.push_back({std::move(f.name), false, std::move(f.bytes)});
   }
   const std::string text = StarterDatabaseText();
-  ImportResult database = ImportText(text, "DAYVEX.TXT");
-  entries.push_back({"DAYVEX.TXT", false, text});
+  ImportResult database = ImportText(text, kDatabaseTextFileName);
+  entries.push_back({kDatabaseTextFileName, false, text});
   entries.push_back(
       {kDatabaseFileName, false,
        std::string(database.bytes.begin(), database.bytes.end())});

@@ -160,13 +160,15 @@ TEST_F(DbCli, ThePageNeverReplacesWhatItShouldNot) {
   EXPECT_THAT(ReadFile(board_ / "notes.html"), HasSubstr("<!DOCTYPE html>"));
 
   // The board's own files, even with --force, in any letter case, and a
-  // display file that does not exist yet.
+  // display file that does not exist yet; DAYVEX.TXT, the database's text
+  // that init makes beside it, too.
   const std::string welcome = ReadFile(board_ / "SCREENS" / "WELCOME1.ANS");
   const std::string database = ReadFile(board_ / "DAYVEX.DAT");
+  WriteFile(board_ / "DAYVEX.TXT", "my holidays\n");
   for (const char* name :
        {"DAYVEX.INI", "dayvex.dat", "DAYVEX.LCK", "SCREENS/WELCOME1.ANS",
         "screens/xmas.ans", "DISPLAY/WELCOME.ANS", "DISPLAY/news.asc",
-        "../board/DAYVEX.DAT"}) {
+        "../board/DAYVEX.DAT", "DAYVEX.TXT", "dayvex.txt"}) {
     SCOPED_TRACE(name);
     RunResult r = Db(board_, {"calendar", "2027", "--html", name, "--force"});
     EXPECT_EQ(2, r.status);
@@ -177,6 +179,7 @@ TEST_F(DbCli, ThePageNeverReplacesWhatItShouldNot) {
   EXPECT_EQ(2, from_outside.status);
   EXPECT_EQ(welcome, ReadFile(board_ / "SCREENS" / "WELCOME1.ANS"));
   EXPECT_EQ(database, ReadFile(board_ / "DAYVEX.DAT"));
+  EXPECT_EQ("my holidays\n", ReadFile(board_ / "DAYVEX.TXT"));
   EXPECT_FALSE(fs::exists(board_ / "DISPLAY" / "WELCOME.ANS"));
   EXPECT_FALSE(fs::exists(board_ / "DAYVEX.LCK"));
 }
