@@ -45,16 +45,44 @@ bool BoardFiles::HasFile(std::string_view dos_name) {
   }
 }
 
+std::vector<uint8_t> BoardFiles::ReadBoardFile(std::string_view dos_name,
+                                               ErrorCode missing,
+                                               std::size_t max_size,
+                                               bool refuse_larger) {
+  const std::string name = Name(dos_name);
+  FileInfo info;
+  try {
+    info = files_.Stat(name);
+  } catch (const Error&) {
+    // A name that cannot be looked at is no file to read.
+    throw Error(missing);
+  }
+  if (info.kind == FileInfo::Kind::kDirectory) {
+    throw Error(ErrorCode::kPathFileAccess,
+                files_.Resolve(name) + ": is a directory");
+  }
+  if (info.kind == FileInfo::Kind::kOther) {
+    throw Error(ErrorCode::kPathFileAccess,
+                files_.Resolve(name) + ": not a regular file");
+  }
+  if (!info.has_data()) throw Error(missing);
+  return files_.Read(name, max_size, refuse_larger);
+}
+
+std::vector<uint8_t> BoardFiles::ReadSettingsFile() {
+  return ReadBoardFile(kConfigFileName, ErrorCode::kConfigMissing, kMaxReadSize,
+                       true);
+}
+
 Settings BoardFiles::ReadSettings() {
-  if (!HasFile(kConfigFileName)) throw Error(ErrorCode::kConfigMissing);
-  std::vector<uint8_t> bytes = files_.ReadAll(Name(kConfigFileName));
+  std::vector<uint8_t> bytes = ReadSettingsFile();
   return ParseSettings(std::string_view(
       reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::vector<uint8_t> BoardFiles::ReadDatabase() {
-  if (!HasFile(kDatabaseFileName)) throw Error(ErrorCode::kDatabaseMissing);
-  return files_.ReadPrefix(Name(kDatabaseFileName), kLargestDatabaseRead);
+  return ReadBoardFile(kDatabaseFileName, ErrorCode::kDatabaseMissing,
+                       kLargestDatabaseRead, false);
 }
 
 }  // namespace dayvex

@@ -15,6 +15,9 @@
 namespace dayvex {
 namespace {
 
+constexpr int kPathFileAccessNumber =
+    static_cast<int>(ErrorCode::kPathFileAccess);
+
 // The files check reads: a board folder's DAYVEX.DAT and DAYVEX.INI, or the
 // database (and the settings) named as files.
 struct CheckedFiles {
@@ -38,19 +41,44 @@ CheckedFiles FilesToCheck(FileSystem& files, const CommandLine& line) {
   return {InBoard(board, kDatabaseFileName), InBoard(board, kConfigFileName)};
 }
 
-// DAYVEX.INI's settings, or the finding that says why it cannot be used.
+// The path `files` gives `name`; `name` when it cannot be worked out.
+std::string ResolvedName(FileSystem& files, const std::string& name) {
+  try {
+    return files.Resolve(name);
+  } catch (const Error&) {
+    return name;
+  }
+}
+
+// DAYVEX.INI's settings, or the finding that says why it cannot be used:
+// what the run stops with, the file named once, by the finding itself.
 std::optional<Finding> ReadIni(FileSystem& files, const std::string& ini,
                                Settings& settings) {
   try {
-    if (!files.Exists(ini) || files.IsDirectory(ini)) {
+    FileInfo info;
+    try {
+      info = files.Stat(ini);
+    } catch (const Error&) {
       throw Error(ErrorCode::kConfigMissing);
     }
+    if (info.kind == FileInfo::Kind::kDirectory) {
+      return SettingsProblem(ini, kPathFileAccessNumber, "is a directory");
+    }
+    if (info.kind == FileInfo::Kind::kOther) {
+      return SettingsProblem(ini, kPathFileAccessNumber, "not a regular file");
+    }
+    if (!info.has_data()) throw Error(ErrorCode::kConfigMissing);
     std::vector<uint8_t> bytes = files.ReadAll(ini);
     if (bytes.empty()) throw Error(ErrorCode::kConfigMissing);
     settings = ParseSettings(Text(bytes));
     return std::nullopt;
   } catch (const Error& e) {
-    return SettingsProblem(ini, e.number(), e.detail());
+    // A file error's detail starts with the path the finding names.
+    std::string detail = e.detail();
+    for (const std::string& path : {ini, ResolvedName(files, ini)}) {
+      if (detail.starts_with(path + ": ")) detail.erase(0, path.size() + 2);
+    }
+    return SettingsProblem(ini, e.number(), detail);
   }
 }
 

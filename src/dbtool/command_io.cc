@@ -163,17 +163,25 @@ CivilDate ParseDate(std::string_view text) {
 
 Settings ReadBoardSettings(BoardFiles& board, const std::string& where,
                            std::string_view command) {
+  const std::string name = where + kConfigFileName;
+  std::vector<uint8_t> bytes;
   try {
-    return board.ReadSettings();
+    bytes = board.ReadSettingsFile();
   } catch (const Error& e) {
     if (e.code() == ErrorCode::kConfigMissing) {
-      throw InputError{where + "DAYVEX.INI is missing or empty: run " +
+      throw InputError{name + " is missing or empty: run " +
                        std::string(command) +
                        "in the board directory or name it (BOARD, or "
                        "--board DIR)"};
     }
+    // A file error's detail names the file as it is on disk.
+    throw InputError{ErrorText(e, name)};
+  }
+  try {
+    return ParseSettings(Text(bytes));
+  } catch (const Error& e) {
     throw InputError{
-        where + "DAYVEX.INI: " +
+        name + ": " +
         (e.detail().empty() ? MessageLine(e.code(), "") : e.detail())};
   }
 }

@@ -4,6 +4,7 @@
 // it must not.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -182,6 +183,58 @@ TEST_F(DbCli, ThePageNeverReplacesWhatItShouldNot) {
   EXPECT_EQ("my holidays\n", ReadFile(board_ / "DAYVEX.TXT"));
   EXPECT_FALSE(fs::exists(board_ / "DISPLAY" / "WELCOME.ANS"));
   EXPECT_FALSE(fs::exists(board_ / "DAYVEX.LCK"));
+}
+
+// A board file that is a FIFO or a folder is named once, with what it is,
+// by every command that reads it, from inside the board and from beside it;
+// check says what the run would do with it.
+TEST_F(DbCli, ABoardFileThatIsNotAFileIsNamedOnceWithWhatItIs) {
+  struct Case {
+    const char* file;
+    bool fifo;
+    const char* what;
+  } cases[] = {
+      {"DAYVEX.INI", true, "not a regular file"},
+      {"DAYVEX.INI", false, "is a directory"},
+      {"DAYVEX.DAT", true, "not a regular file"},
+      {"DAYVEX.DAT", false, "is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.fifo ? " FIFO" : " folder"));
+    const std::string kept = ReadFile(board_ / c.file);
+    fs::remove(board_ / c.file);
+    if (c.fifo) {
+      ASSERT_EQ(0, mkfifo((board_ / c.file).c_str(), 0644));
+    } else {
+      fs::create_directory(board_ / c.file);
+    }
+    std::vector<std::vector<std::string>> commands = {{"preview", "2027-12-25"},
+                                                      {"calendar", "2027"}};
+    if (std::string(c.file) == "DAYVEX.DAT")
+      commands.push_back({"ics", "2027"});
+    for (const auto& args : commands) {
+      SCOPED_TRACE(args[0]);
+      RunResult in = Db(board_, args);
+      EXPECT_EQ(2, in.status);
+      EXPECT_EQ("dayvex-db: " + std::string(c.file) + ": " + c.what + "\n",
+                in.err);
+      std::vector<std::string> outside = args;
+      outside.push_back("board");
+      RunResult beside = Db(dir_.path(), outside);
+      EXPECT_EQ(
+          "dayvex-db: board/" + std::string(c.file) + ": " + c.what + "\n",
+          beside.err);
+    }
+    if (std::string(c.file) == "DAYVEX.INI") {
+      RunResult check = Db(board_, {"check"});
+      EXPECT_EQ(2, check.status);
+      EXPECT_THAT(check.out,
+                  HasSubstr("\nDAYVEX.INI: error: cannot be read (error 75): " +
+                            std::string(c.what) + "\n"));
+    }
+    fs::remove(board_ / c.file);
+    WriteFile(board_ / c.file, kept);
+  }
 }
 
 }  // namespace
