@@ -9,6 +9,7 @@
 #include "dbtool/db_check.h"
 #include "holidaydb/holiday_db.h"
 #include "platform/clock.h"
+#include "platform/directory.h"
 #include "platform/file_system.h"
 #include "swap/plan.h"
 
@@ -23,6 +24,9 @@ constexpr int kPathFileAccessNumber =
 struct CheckedFiles {
   std::string database;
   std::optional<std::string> ini;
+  /// The board folder ("" for the current one), when the files are a
+  /// board's.
+  std::optional<std::string> board;
 };
 
 CheckedFiles FilesToCheck(FileSystem& files, const CommandLine& line) {
@@ -34,11 +38,13 @@ CheckedFiles FilesToCheck(FileSystem& files, const CommandLine& line) {
       throw UsageError{"check: the database is given twice: --board and " +
                        args[0]};
     }
-    return {args[0], args.size() > 1 ? std::optional(args[1]) : std::nullopt};
+    return {args[0], args.size() > 1 ? std::optional(args[1]) : std::nullopt,
+            std::nullopt};
   }
   if (args.size() > 1) throw UsageError{"check: wrong number of arguments"};
   const std::string board = line.Board(0);
-  return {InBoard(board, kDatabaseFileName), InBoard(board, kConfigFileName)};
+  return {InBoard(board, kDatabaseFileName), InBoard(board, kConfigFileName),
+          board};
 }
 
 // The path `files` gives `name`; `name` when it cannot be worked out.
@@ -198,6 +204,12 @@ CheckReport CheckBoard(FileSystem& files, const std::vector<uint8_t>& data,
 
 int Run(const CommandContext& c) {
   const CheckedFiles checked = FilesToCheck(c.files, c.line);
+  if (checked.board && !c.files.Exists(checked.database) &&
+      !c.files.Exists(*checked.ini)) {
+    // No board here: where check looked, and how to name the board.
+    throw InputError{InBoard(AbsolutePath(*checked.board), kDatabaseFileName) +
+                     " is missing: " + BoardFolderHint("check ")};
+  }
   std::vector<uint8_t> data = ReadInput(c.files, checked.database);
   const CheckReport report =
       checked.ini ? CheckBoard(c.files, data, checked.database, *checked.ini)

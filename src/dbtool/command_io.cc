@@ -161,6 +161,11 @@ CivilDate ParseDate(std::string_view text) {
   return date;
 }
 
+std::string BoardFolderHint(std::string_view command) {
+  return "run " + std::string(command) +
+         "in the board directory or name it (BOARD, or --board DIR)";
+}
+
 Settings ReadBoardSettings(BoardFiles& board, const std::string& where,
                            std::string_view command) {
   const std::string name = where + kConfigFileName;
@@ -169,10 +174,8 @@ Settings ReadBoardSettings(BoardFiles& board, const std::string& where,
     bytes = board.ReadSettingsFile();
   } catch (const Error& e) {
     if (e.code() == ErrorCode::kConfigMissing) {
-      throw InputError{name + " is missing or empty: run " +
-                       std::string(command) +
-                       "in the board directory or name it (BOARD, or "
-                       "--board DIR)"};
+      throw InputError{name +
+                       " is missing or empty: " + BoardFolderHint(command)};
     }
     // A file error's detail names the file as it is on disk.
     throw InputError{ErrorText(e, name)};

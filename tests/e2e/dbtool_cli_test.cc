@@ -237,5 +237,34 @@ TEST_F(DbCli, ABoardFileThatIsNotAFileIsNamedOnceWithWhatItIs) {
   }
 }
 
+// check outside a board gives the hint that preview and calendar give, with
+// the full path it looked at; in a board without its database it names the
+// file as before.
+TEST_F(DbCli, CheckOutsideABoardSaysWhereItLookedAndWhatToDo) {
+  const fs::path empty = dir_.path() / "empty";
+  fs::create_directory(empty);
+  const std::string hint =
+      " is missing: run check in the board directory or name it (BOARD, or "
+      "--board DIR)\n";
+  const std::string full = fs::canonical(empty).string() + "/DAYVEX.DAT";
+  fs::remove(board_ / "DAYVEX.DAT");
+  struct Case {
+    fs::path cwd;
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {empty, {"check"}, "dayvex-db: " + full + hint},
+      {dir_.path(), {"check", "empty"}, "dayvex-db: " + full + hint},
+      {dir_.path(), {"check", "--board=empty"}, "dayvex-db: " + full + hint},
+      {board_, {"check"}, "dayvex-db: DAYVEX.DAT: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    RunResult r = Db(c.cwd, c.args);
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ(c.err, r.err);
+  }
+}
+
 }  // namespace
 }  // namespace dayvex::e2e
