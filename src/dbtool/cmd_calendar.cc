@@ -139,7 +139,8 @@ constexpr OptionSpec kOptions[] = {
 const Command& CalendarCommand() {
   static constexpr Command kCommand{
       "calendar",
-      "calendar YEAR [BOARD] [--target N] [--monday] [--html FILE]",
+      "calendar YEAR [BOARD] [--target N] [--monday]\n"
+      "         [--html FILE [--force]]",
       "the year's screens",
       "Draws YEAR as a grid, every day marked with the screen that target N\n"
       "gets, with the legend of the marks, and lists the days where\n"
