@@ -178,32 +178,44 @@ int Run(const CommandContext& c) {
   return kExitOk;
 }
 
+// The heading of the list of packages in the help.
+constexpr std::string_view kPackagesHeading =
+    "Board packages (--bbs NAME, as BBS= of dayvex.ini(5)):";
+
 constexpr OptionSpec kOptions[] = {
     {"bbs", 0, "NAME",
      "the board package, a BBS= name of dayvex.ini(5) (default pcboard)"},
 };
 
+// The help, in two parts around the list of the board packages.
+constexpr std::string_view kHelpHead =
+    "Makes a board in DIR (default: the current folder; made when it is\n"
+    "missing): a DAYVEX.INI of 13 lines that says after line 13 what each\n"
+    "line is and holds the profile of the board package NAME, a small\n"
+    "holiday database (DAYVEX.DAT, and DAYVEX.TXT, its text) with a few\n"
+    "holidays and two default screens in turn, sample screens in SCREENS\n"
+    "and a DISPLAY folder for the display files. Then it says what to do\n"
+    "next. It never replaces a file: when one of these exists (a link\n"
+    "too, even one that leads nowhere), or DIR is not a folder, it names\n"
+    "each and makes nothing.\n";
+constexpr std::string_view kHelpExample =
+    "Example:\n"
+    "  dayvex-db init /srv/bbs/dayvex --bbs synchronet\n";
+
 }  // namespace
 
 const Command& InitCommand() {
-  static constexpr Command kCommand{
-      "init",
-      "init [DIR] [--bbs NAME]",
-      "make a working board to start from",
-      "Makes a board in DIR (default: the current folder; made when it is\n"
-      "missing): a DAYVEX.INI of 13 lines that says after line 13 what each\n"
-      "line is and holds the profile of the board package NAME, a small\n"
-      "holiday database (DAYVEX.DAT, and DAYVEX.TXT, its text) with a few\n"
-      "holidays and two default screens in turn, sample screens in SCREENS\n"
-      "and a DISPLAY folder for the display files. Then it says what to do\n"
-      "next. It never replaces a file: when one of these exists (a link\n"
-      "too, even one that leads nowhere), or DIR is not a folder, it names\n"
-      "each and makes nothing.\n"
-      "\n"
-      "Example:\n"
-      "  dayvex-db init /srv/bbs/dayvex --bbs synchronet\n",
-      kOptions,
-      Run};
+  // The packages as the profile table has them (the bash completion reads
+  // them from here).
+  static const std::string help =
+      std::string(kHelpHead) + "\n" + std::string(kPackagesHeading) + "\n  " +
+      Wrapped(PackageNameList(), 2, 79) + "\n\n" + std::string(kHelpExample);
+  static const Command kCommand{"init",
+                                "init [DIR] [--bbs NAME]",
+                                "make a working board to start from",
+                                help,
+                                kOptions,
+                                Run};
   return kCommand;
 }
 

@@ -21,8 +21,8 @@ std::string Spelling(const OptionSpec& spec) {
   return "--" + std::string(spec.long_name);
 }
 
-// `text` broken at blanks into lines of at most `width` columns, the lines
-// after the first indented by `indent`.
+}  // namespace
+
 std::string Wrapped(std::string_view text, std::size_t indent,
                     std::size_t width) {
   std::string out;
@@ -43,8 +43,6 @@ std::string Wrapped(std::string_view text, std::size_t indent,
   }
   return out;
 }
-
-}  // namespace
 
 bool CommandLine::Has(std::string_view long_name) const {
   return options.find(long_name) != options.end();

@@ -98,6 +98,11 @@ std::vector<std::string> UsageLines(const Command& command,
 /// the options.
 std::string CommandHelp(const Command& command);
 
+/// `text` broken at blanks into lines of at most `width` columns, the lines
+/// after the first indented by `indent` (the first starts at that column).
+std::string Wrapped(std::string_view text, std::size_t indent,
+                    std::size_t width);
+
 /// Edit distance, for a "did you mean" hint.
 std::size_t EditDistance(std::string_view a, std::string_view b);
 
