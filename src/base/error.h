@@ -45,30 +45,37 @@ enum class ErrorCode : int {
   kPathNotFound = 76,
 };
 
-/// A numbered error. `detail` is what the message needs besides the number:
-/// the screen file field for kSourceScreenMissing, the key for
-/// kPathKeyMissing, the display file for kDisplayFileUnsafe, or for a
-/// service error one diagnostic line naming the file and the system's
-/// reason.
+/// A numbered error. `detail` is what the message line needs besides the
+/// number (the screen file field for kSourceScreenMissing, the key for
+/// kPathKeyMissing, the display file for kDisplayFileUnsafe), or for every
+/// other error the diagnostic "PATH: what" naming the file and what is
+/// wrong with it. `reason`, for the three errors whose detail is part of
+/// their message line, is that diagnostic. `hint` says what to do about it,
+/// when the thrower knows better than the number's own advice.
 class Error : public std::runtime_error {
  public:
-  Error(ErrorCode code, std::string detail = {}, std::string reason = {})
+  Error(ErrorCode code, std::string detail = {}, std::string reason = {},
+        std::string hint = {})
       : std::runtime_error(detail),
         code_(code),
         detail_(std::move(detail)),
-        reason_(std::move(reason)) {}
+        reason_(std::move(reason)),
+        hint_(std::move(hint)) {}
 
   ErrorCode code() const { return code_; }
   int number() const { return static_cast<int>(code_); }
   const std::string& detail() const { return detail_; }
-  /// For an error whose detail is part of its message line (the screen
-  /// file of kSourceScreenMissing): why, as a diagnostic "PATH: reason".
+  /// For an error whose detail is part of its message line: the diagnostic
+  /// "PATH: what".
   const std::string& reason() const { return reason_; }
+  /// What to do, said in the diagnostic line; empty: the number's advice.
+  const std::string& hint() const { return hint_; }
 
  private:
   ErrorCode code_;
   std::string detail_;
   std::string reason_;
+  std::string hint_;
 };
 
 /// The message line of one of the program's own errors, or an empty text when
@@ -76,10 +83,19 @@ class Error : public std::runtime_error {
 /// `detail`, the screen file field exactly as stored.
 std::string MessageLine(ErrorCode code, const std::string& detail);
 
+/// The one line a failed run shows before the design's own lines, without
+/// its line end: "dayvex: PATH: what (what to do)", PATH the file or folder
+/// concerned as a full path. The error trap, `dayvex-db preview` and
+/// `dayvex-db check` all say this line.
+std::string DiagnosticLine(const Error& error);
+
+/// What to do about an error of number `code`, when its thrower gave no
+/// hint of its own.
+std::string Advice(ErrorCode code);
+
 /// The lines a failed run shows for an error before "Error!!!!", each
-/// without its line end: for a service error a diagnostic "dayvex: PATH:
-/// reason" first, any reason as "dayvex: ...", then the message line of the
-/// number (if it has one). The error trap and the preview both say these.
+/// without its line end: DiagnosticLine, then the message line of the
+/// number (if it has one).
 std::vector<std::string> MessageLines(const Error& error);
 
 /// Maps an errno value to the service error number a DOS program would have

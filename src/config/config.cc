@@ -31,11 +31,18 @@ void AppendBackslash(std::string& path) {
   if (path.empty() || path.back() != '\\') path += '\\';
 }
 
-[[noreturn]] void ThrowTooFewLines(std::size_t count) {
+// A DAYVEX.INI of fewer than the 13 lines that are read: the design's
+// input past end of file, with what to do about it.
+[[noreturn]] void ThrowTooFewLines(std::size_t count, std::string_view name) {
   throw Error(ErrorCode::kInputPastEnd,
-              std::string(kConfigFileName) + ": input past end of file (" +
-                  std::to_string(count) + " lines; the first " +
-                  std::to_string(kConfigLinesRead) + " are read)");
+              std::string(name) + ": input past end of file: it has " +
+                  std::to_string(count) + (count == 1 ? " line" : " lines") +
+                  ", and dayvex reads the first " +
+                  std::to_string(kConfigLinesRead),
+              {},
+              "give it " + std::to_string(kConfigLinesRead) +
+                  " lines: a key that is not used takes a line with \";\", "
+                  "which dayvex skips");
 }
 
 }  // namespace
@@ -145,6 +152,12 @@ std::string NumberText(float value) {
   return sign + mantissa + exp_text;
 }
 
+std::string BareNumberText(float value) {
+  std::string text = NumberText(value);
+  if (text.front() == ' ') text.erase(0, 1);
+  return text;
+}
+
 namespace {
 
 // The TARGETFILE1= to TARGETFILE3= values as read, before gaps are closed.
@@ -222,14 +235,15 @@ bool IsFirstLinesKey(std::string_view line) {
       [&](const KeyRule& rule) { return HasKey(line, rule.key); });
 }
 
-Settings ParseSettings(std::string_view text) {
+Settings ParseSettings(std::string_view text, std::string_view file_name) {
   std::vector<std::size_t> ends;
   std::vector<std::string> lines = SplitConfigLines(text, &ends);
   if (lines.size() < static_cast<std::size_t>(kConfigLinesRead)) {
-    ThrowTooFewLines(lines.size());
+    ThrowTooFewLines(lines.size(), file_name);
   }
   RawSettings raw;
   Settings& s = raw.settings;
+  s.config_path = std::string(file_name);
   // The profile keys live after the 13 lines the format reads.
   s.profile = ParseBoardProfile(
       SplitConfigLines(text.substr(ends[kConfigLinesRead - 1]), nullptr),
@@ -259,27 +273,40 @@ Settings ParseSettings(std::string_view text) {
   for (const std::string& name : raw.target_files) {
     if (!name.empty()) s.targets.push_back(name.substr(0, name.find('.')));
   }
-  if (s.targets.empty()) throw Error(ErrorCode::kNoTargetName);
+  if (s.targets.empty()) {
+    throw Error(ErrorCode::kNoTargetName,
+                std::string(file_name) +
+                    ": no target name: TARGETFILE1= to TARGETFILE3= are "
+                    "missing or empty among the first 13 lines");
+  }
   return std::move(raw.settings);
 }
 
+void ThrowConfigMissing(FileSystem& files) {
+  throw Error(ErrorCode::kConfigMissing,
+              files.MessagePath(kConfigFileName) + ": missing or empty");
+}
+
 ConfigFile ReadConfigFile(FileSystem& files) {
-  if (!files.HasData(kConfigFileName)) throw Error(ErrorCode::kConfigMissing);
+  if (!files.HasData(kConfigFileName)) ThrowConfigMissing(files);
   ConfigFile file;
+  file.path = files.MessagePath(kConfigFileName);
   file.info = files.Stat(kConfigFileName);
   file.bytes = files.ReadAll(kConfigFileName);
   return file;
 }
 
 Settings ReadSettings(FileSystem& files) {
-  return ParseSettings(ReadConfigFile(files).text());
+  const ConfigFile file = ReadConfigFile(files);
+  return ParseSettings(file.text(), file.path);
 }
 
-std::string RewriteLastPosition(std::string_view text, float last) {
+std::string RewriteLastPosition(std::string_view text, float last,
+                                std::string_view name) {
   std::vector<std::size_t> ends;
   std::vector<std::string> lines = SplitConfigLines(text, &ends);
   if (lines.size() < static_cast<std::size_t>(kConfigLinesRead)) {
-    ThrowTooFewLines(lines.size());
+    ThrowTooFewLines(lines.size(), name);
   }
   std::string out;
   std::size_t start = 0;
@@ -346,7 +373,7 @@ std::unique_ptr<PendingLastPosition> BeginSaveLastPosition(
                 files.Resolve(kConfigFileName) +
                     ": the file is read-only; dayvex does not replace it");
   }
-  std::string text = RewriteLastPosition(read->text(), last);
+  std::string text = RewriteLastPosition(read->text(), last, read->path);
   if (text == read->text()) {
     return nullptr;  // nothing changes: leave the file alone
   }

@@ -47,6 +47,9 @@ struct Settings {
   bool has_source_path = false;
   bool has_target_path = false;
   bool has_last_line = false;
+  /// DAYVEX.INI as messages name it (a full path when it was read through
+  /// a file system with a full base directory).
+  std::string config_path = kConfigFileName;
   /// The board package's profile, from the lines after the 13th.
   BoardProfile profile;
 };
@@ -67,6 +70,10 @@ float ReadNumber(std::string_view text);
 /// shortest decimal form with at most seven significant digits.
 std::string NumberText(float value);
 
+/// NumberText without the blank that stands for a plus sign, as a value is
+/// quoted in a message ("LAST=3").
+std::string BareNumberText(float value);
+
 /// True when `line` starts with `key` in any letter case.
 bool HasKey(std::string_view line, std::string_view key);
 
@@ -76,19 +83,26 @@ bool IsFirstLinesKey(std::string_view line);
 
 /// Parses the first 13 lines into settings (pure; for tests and tools).
 /// Throws kInputPastEnd when the text has fewer than 13 lines and
-/// kNoTargetName when no target name is given.
-Settings ParseSettings(std::string_view text);
+/// kNoTargetName when no target name is given; their messages name the
+/// file `name`.
+Settings ParseSettings(std::string_view text,
+                       std::string_view name = kConfigFileName);
 
 /// DAYVEX.INI as it was read: its bytes, and the file they came from as it
 /// was just before they were read.
 struct ConfigFile {
   std::vector<uint8_t> bytes;
   FileInfo info;
+  std::string path;  // as messages name it
 
   std::string_view text() const {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
   }
 };
+
+/// Throws kConfigMissing for the DAYVEX.INI of `files`, naming where it was
+/// looked for.
+[[noreturn]] void ThrowConfigMissing(FileSystem& files);
 
 /// Reads DAYVEX.INI from the current directory. Throws kConfigMissing when
 /// it is missing or empty.
@@ -101,8 +115,9 @@ Settings ReadSettings(FileSystem& files);
 /// The configuration text with every "LAST=" line among the first 13
 /// replaced by "LAST=" and the position's text. Everything else, the lines'
 /// own line ends and every line after the 13th included, stays byte for
-/// byte. Throws kInputPastEnd for fewer than 13 lines.
-std::string RewriteLastPosition(std::string_view text, float last);
+/// byte. Throws kInputPastEnd for fewer than 13 lines, naming `name`.
+std::string RewriteLastPosition(std::string_view text, float last,
+                                std::string_view name = kConfigFileName);
 
 /// Writes `last` into DAYVEX.INI (atomically: the old file stays whole on
 /// any failure; a DAYVEX.INI that is a symbolic link has its target

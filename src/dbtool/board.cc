@@ -4,6 +4,7 @@
 #include "base/error.h"
 #include "holidaydb/holiday_db.h"
 #include "holidaydb/record.h"
+#include "platform/directory.h"
 #include "platform/dos_name.h"
 
 namespace dayvex {
@@ -45,6 +46,16 @@ bool BoardFiles::HasFile(std::string_view dos_name) {
   }
 }
 
+std::string BoardFiles::FullName(std::string_view dos_name) const {
+  const std::string dir = AbsolutePath(board_dir_.empty() ? "." : board_dir_);
+  const std::string name = Name(dos_name);
+  try {
+    if (files_.Exists(name)) return AbsolutePath(files_.Resolve(name));
+  } catch (const Error&) {
+  }
+  return JoinPath(dir, std::string(dos_name));
+}
+
 std::vector<uint8_t> BoardFiles::ReadBoardFile(std::string_view dos_name,
                                                ErrorCode missing,
                                                std::size_t max_size,
@@ -55,29 +66,31 @@ std::vector<uint8_t> BoardFiles::ReadBoardFile(std::string_view dos_name,
     info = files_.Stat(name);
   } catch (const Error&) {
     // A name that cannot be looked at is no file to read.
-    throw Error(missing);
+    info = FileInfo{};
   }
+  // Named in full, as the run names it.
   if (info.kind == FileInfo::Kind::kDirectory) {
     throw Error(ErrorCode::kPathFileAccess,
-                files_.Resolve(name) + ": is a directory");
+                FullName(dos_name) + ": is a directory");
   }
   if (info.kind == FileInfo::Kind::kOther) {
     throw Error(ErrorCode::kPathFileAccess,
-                files_.Resolve(name) + ": not a regular file");
+                FullName(dos_name) + ": not a regular file");
   }
-  if (!info.has_data()) throw Error(missing);
+  if (!info.has_data()) {
+    throw Error(missing, FullName(dos_name) + ": missing or empty");
+  }
   return files_.Read(name, max_size, refuse_larger);
 }
 
-std::vector<uint8_t> BoardFiles::ReadSettingsFile() {
-  return ReadBoardFile(kConfigFileName, ErrorCode::kConfigMissing, kMaxReadSize,
-                       true);
-}
-
 Settings BoardFiles::ReadSettings() {
-  std::vector<uint8_t> bytes = ReadSettingsFile();
-  return ParseSettings(std::string_view(
-      reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  std::vector<uint8_t> bytes = ReadBoardFile(
+      kConfigFileName, ErrorCode::kConfigMissing, kMaxReadSize, true);
+  // Named in full, as the run names it.
+  return ParseSettings(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                       bytes.size()),
+      FullName(kConfigFileName));
 }
 
 std::vector<uint8_t> BoardFiles::ReadDatabase() {

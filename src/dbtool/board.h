@@ -28,18 +28,20 @@ class BoardFiles {
   /// The name `files` resolves for a DOS name relative to the board.
   std::string Name(std::string_view dos_name) const;
 
+  /// The full path of a DOS name relative to the board, as the run's
+  /// messages name it.
+  std::string FullName(std::string_view dos_name) const;
+
   /// True for an existing file of at least one byte. Never deletes.
   bool HasFile(std::string_view dos_name);
   bool HasDirectory(std::string_view dos_name);
   /// True when an entry of any kind has that name.
   bool HasEntry(std::string_view dos_name);
 
-  /// DAYVEX.INI's bytes. Throws kConfigMissing when it is missing or
-  /// empty, and kPathFileAccess ("PATH: is a directory", "PATH: not a
-  /// regular file") when it is not a file, as the run does.
-  std::vector<uint8_t> ReadSettingsFile();
-  /// DAYVEX.INI's settings: ReadSettingsFile, then what ParseSettings
-  /// throws.
+  /// DAYVEX.INI's settings. Throws kConfigMissing when it is missing or
+  /// empty, kPathFileAccess ("PATH: is a directory", "PATH: not a regular
+  /// file") when it is not a file, as the run does, and what ParseSettings
+  /// throws. The errors name the file in full (FullName).
   Settings ReadSettings();
   /// DAYVEX.DAT's bytes (the part dayvex reads). Throws kDatabaseMissing when
   /// it is missing or empty, and kPathFileAccess when it is not a file.

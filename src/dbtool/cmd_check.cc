@@ -12,6 +12,7 @@
 #include "platform/directory.h"
 #include "platform/file_system.h"
 #include "swap/plan.h"
+#include "swap/siblings.h"
 
 namespace dayvex {
 namespace {
@@ -56,8 +57,8 @@ std::string ResolvedName(FileSystem& files, const std::string& name) {
   }
 }
 
-// DAYVEX.INI's settings, or the finding that says why it cannot be used:
-// what the run stops with, the file named once, by the finding itself.
+// DAYVEX.INI's settings, or the finding that says why it cannot be used
+// (the file named once, by the finding itself), with the run's line.
 std::optional<Finding> ReadIni(FileSystem& files, const std::string& ini,
                                Settings& settings) {
   try {
@@ -67,24 +68,42 @@ std::optional<Finding> ReadIni(FileSystem& files, const std::string& ini,
     } catch (const Error&) {
       throw Error(ErrorCode::kConfigMissing);
     }
+    // What the run stops with, named as the run names it.
     if (info.kind == FileInfo::Kind::kDirectory) {
-      return SettingsProblem(ini, kPathFileAccessNumber, "is a directory");
+      throw Error(ErrorCode::kPathFileAccess,
+                  AbsolutePath(ResolvedName(files, ini)) + ": is a directory");
     }
     if (info.kind == FileInfo::Kind::kOther) {
-      return SettingsProblem(ini, kPathFileAccessNumber, "not a regular file");
+      throw Error(
+          ErrorCode::kPathFileAccess,
+          AbsolutePath(ResolvedName(files, ini)) + ": not a regular file");
     }
     if (!info.has_data()) throw Error(ErrorCode::kConfigMissing);
     std::vector<uint8_t> bytes = files.ReadAll(ini);
     if (bytes.empty()) throw Error(ErrorCode::kConfigMissing);
-    settings = ParseSettings(Text(bytes));
+    // Named as the run names it, so that the check says the run's line.
+    settings = ParseSettings(Text(bytes), AbsolutePath(files.Resolve(ini)));
     return std::nullopt;
   } catch (const Error& e) {
     // A file error's detail starts with the path the finding names.
     std::string detail = e.detail();
-    for (const std::string& path : {ini, ResolvedName(files, ini)}) {
-      if (detail.starts_with(path + ": ")) detail.erase(0, path.size() + 2);
+    for (const std::string& path : {ini, ResolvedName(files, ini),
+                                    AbsolutePath(ResolvedName(files, ini))}) {
+      if (detail.starts_with(path + ": ")) {
+        detail.erase(0, path.size() + 2);
+        break;
+      }
     }
-    return SettingsProblem(ini, e.number(), detail);
+    Finding finding = SettingsProblem(ini, e.number(), detail);
+    if (e.code() == ErrorCode::kConfigMissing) {
+      finding.diagnostic = DiagnosticLine(Error(
+          e.code(),
+          AbsolutePath(DirectoryOf(ini).empty() ? "." : DirectoryOf(ini)) +
+              "/DAYVEX.INI: missing or empty"));
+    } else {
+      finding.diagnostic = DiagnosticLine(e);
+    }
+    return finding;
   }
 }
 
@@ -111,17 +130,20 @@ class BoardLook {
       try {
         return reader_.Judge(screen);
       } catch (const Error& e) {
-        return ScreenVerdict{
-            ScreenVerdict::Place::kNowhere, e.code(),
-            e.detail().empty() ? MessageLine(e.code(), "") : e.detail()};
+        ScreenVerdict verdict;
+        verdict.error = e.code();
+        verdict.why =
+            e.detail().empty() ? MessageLine(e.code(), "") : e.detail();
+        verdict.diagnostic = e.detail();
+        verdict.hint = e.hint();
+        return verdict;
       }
     };
     facts_.read_screen = [this](std::string_view screen) {
       return ReadScreen(screen);
     };
-    facts_.has_entry = [this](std::string_view name) {
-      return board_.HasEntry(name);
-    };
+    if (facts_.target_dir_exists) SeeTargets(s);
+    facts_.aside_lines = AsideLines(s, board_files_);
     return facts_;
   }
 
@@ -129,8 +151,37 @@ class BoardLook {
   // The installation's names start in the board directory.
   static FileSystemSettings BoardSettings(const std::string& dir) {
     FileSystemSettings settings = FileSystemSettingsFromEnvironment();
-    settings.base_dir = dir;
+    settings.base_dir = AbsolutePath(dir);
     return settings;
+  }
+
+  // What callers see of each target once an ANSI screen is its display
+  // file (with the profile's empty twin), whatever the date.
+  void SeeTargets(const Settings& s) {
+    for (std::size_t t = 0; t < s.targets.size(); ++t) {
+      if (s.targets[t].empty()) continue;
+      std::optional<std::string> ansi =
+          BoardPath(board_files_, DisplayFile(s, t, s.ANSI));
+      std::optional<std::string> ascii = BoardPath(
+          board_files_,
+          DisplayFile(s, t, s.profile.DisplayExtension(true, s.ANSI, s.ASCII)));
+      if (!ansi || !ascii) continue;
+      std::vector<std::string> installed = {*ansi};
+      std::vector<FolderChange> changes = {{*ansi, FolderChange::Kind::kData}};
+      if (s.profile.ascii_twin) {
+        installed.push_back(*ascii);
+        changes.push_back({*ascii, FolderChange::Kind::kEmpty});
+      } else {
+        changes.push_back({*ascii, FolderChange::Kind::kGone});
+      }
+      const TargetSight sight =
+          SeeTarget(s, board_files_, t, installed, changes);
+      for (std::string& line : SightLines(s, sight)) {
+        (line.find(": hidden by ") != std::string::npos ? facts_.hiding_lines
+                                                        : facts_.caller_lines)
+            .push_back(std::move(line));
+      }
+    }
   }
 
   std::optional<std::vector<uint8_t>> ReadScreen(std::string_view screen) {
@@ -171,8 +222,7 @@ std::vector<Finding> InstallationFindings(const Settings& s, FileSystem& files,
     std::string text = "dayvex stops every installation run with error " +
                        std::to_string(e.number()) + ": " +
                        MessageLine(e.code(), e.detail());
-    if (!e.reason().empty()) text += " (" + e.reason() + ")";
-    findings.push_back({Severity::kError, ini, text});
+    findings.push_back({Severity::kError, ini, text, DiagnosticLine(e)});
   }
   if (s.sequence == Sequence::kRotation && !s.has_last_line) {
     findings.push_back(
@@ -183,8 +233,12 @@ std::vector<Finding> InstallationFindings(const Settings& s, FileSystem& files,
   return findings;
 }
 
-CheckReport CheckBoard(FileSystem& files, const std::vector<uint8_t>& data,
-                       const std::string& database, const std::string& ini) {
+// The database's check with the board of DAYVEX.INI `ini`: its settings, its
+// directories and screens, and what the installation itself refuses.
+CheckReport CheckDatabaseAndBoard(FileSystem& files,
+                                  const std::vector<uint8_t>& data,
+                                  const std::string& database,
+                                  const std::string& ini) {
   Settings settings;
   if (std::optional<Finding> problem = ReadIni(files, ini, settings)) {
     CheckReport report =
@@ -212,9 +266,10 @@ int Run(const CommandContext& c) {
   }
   std::vector<uint8_t> data = ReadInput(c.files, checked.database);
   const CheckReport report =
-      checked.ini ? CheckBoard(c.files, data, checked.database, *checked.ini)
-                  : CheckDatabase(data, nullptr, checked.database, "DAYVEX.INI",
-                                  LocalToday());
+      checked.ini
+          ? CheckDatabaseAndBoard(c.files, data, checked.database, *checked.ini)
+          : CheckDatabase(data, nullptr, checked.database, "DAYVEX.INI",
+                          LocalToday());
   WriteStandardOutput(FormatCheckReport(report));
   return report.ExitStatus();
 }

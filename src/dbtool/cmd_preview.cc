@@ -58,13 +58,16 @@ int Run(const CommandContext& c) {
   }
   BoardFiles board(c.files, board_dir);
   const std::string where = Where(board_dir);
-  const Settings settings = ReadBoardSettings(board, where, "preview ");
+  Settings settings = ReadBoardSettings(board, where, "preview ");
   const std::vector<HolidayRecord> table = ReadBoardTable(board, where);
   if (png_dir) PreparePictureFolder(c.files, *png_dir);
 
   FileSystemSettings board_settings = FileSystemSettingsFromEnvironment();
-  board_settings.base_dir = board_dir;
+  // Names start in the board folder as a full path, as in the run, so
+  // that the preview's messages are the run's.
+  board_settings.base_dir = AbsolutePath(board_dir);
   PosixFileSystem board_files(board_settings);
+  settings.config_path = board_files.MessagePath(kConfigFileName);
   const PreviewResult result = PreviewDate(board_files, settings, table,
                                            date.year, date.month, date.day);
   WriteStandardOutput(result.text);

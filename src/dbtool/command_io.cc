@@ -168,24 +168,16 @@ std::string BoardFolderHint(std::string_view command) {
 
 Settings ReadBoardSettings(BoardFiles& board, const std::string& where,
                            std::string_view command) {
-  const std::string name = where + kConfigFileName;
-  std::vector<uint8_t> bytes;
   try {
-    bytes = board.ReadSettingsFile();
+    return board.ReadSettings();
   } catch (const Error& e) {
+    // Then the line the run would say first about it.
     if (e.code() == ErrorCode::kConfigMissing) {
-      throw InputError{name +
-                       " is missing or empty: " + BoardFolderHint(command)};
+      throw InputError{where + "DAYVEX.INI is missing or empty: " +
+                       BoardFolderHint(command) + "\n" + DiagnosticLine(e)};
     }
-    // A file error's detail names the file as it is on disk.
-    throw InputError{ErrorText(e, name)};
-  }
-  try {
-    return ParseSettings(Text(bytes));
-  } catch (const Error& e) {
-    throw InputError{
-        name + ": " +
-        (e.detail().empty() ? MessageLine(e.code(), "") : e.detail())};
+    throw InputError{where + "DAYVEX.INI: dayvex stops with error " +
+                     std::to_string(e.number()) + "\n" + DiagnosticLine(e)};
   }
 }
 
@@ -195,7 +187,8 @@ std::vector<HolidayRecord> ReadBoardTable(BoardFiles& board,
     return DecodeHolidayTable(board.ReadDatabase());
   } catch (const Error& e) {
     if (e.code() == ErrorCode::kDatabaseMissing) {
-      throw InputError{where + "DAYVEX.DAT is missing or empty"};
+      throw InputError{where + "DAYVEX.DAT is missing or empty\n" +
+                       DiagnosticLine(e)};
     }
     throw InputError{ErrorText(e, where + "DAYVEX.DAT")};
   }

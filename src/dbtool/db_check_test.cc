@@ -239,10 +239,14 @@ BoardFacts Board(std::string_view ini, std::vector<std::string> present) {
   board.find_screen = [present](std::string_view screen) {
     for (const std::string& p : present) {
       if (p == screen)
-        return ScreenVerdict{ScreenVerdict::Place::kSource, std::nullopt, {}};
+        return ScreenVerdict{
+            ScreenVerdict::Place::kSource, std::nullopt, {}, {}, {}};
     }
-    return ScreenVerdict{
-        ScreenVerdict::Place::kNowhere, ErrorCode::kSourceScreenMissing, {}};
+    return ScreenVerdict{ScreenVerdict::Place::kNowhere,
+                         ErrorCode::kSourceScreenMissing,
+                         {},
+                         {},
+                         {}};
   };
   return board;
 }

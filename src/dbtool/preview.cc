@@ -14,6 +14,7 @@
 #include "platform/terminal.h"
 #include "swap/plan.h"
 #include "swap/select.h"
+#include "swap/siblings.h"
 
 namespace dayvex {
 namespace {
@@ -39,36 +40,22 @@ std::string StopLine(const Error& error) {
   return out;
 }
 
-}  // namespace
-
-PreviewResult PreviewDate(FileSystem& files, const Settings& settings,
-                          const std::vector<HolidayRecord>& table, int year,
-                          int month, int day) {
-  PreviewResult result;
-  std::string& out = result.text;
-  const Today today = MakeToday(year, month, day);
-  const YearTables tables = BuildOccurrences(table, today.year);
-  out += "Preview of " + IsoDate(year, month, day) + " (" + today.name +
-         "); nothing is changed.\n";
-  out += "Board profile: " + settings.profile.Summary() + "\n";
-
+// The screens of the date that are switched off, which the run passes over.
+std::string SwitchedOffLines(const YearTables& tables, const Today& today) {
+  std::string out;
   for (const HolidayOccurrence& o : tables.occurrences) {
     if (o.month != today.month || o.day != today.day || o.off == 0) continue;
     out += "Switched off, not installed: " +
            Describe(ScreenEntry{o.name, o.screenFile, o.off}) + "\n";
   }
+  return out;
+}
 
-  Random random;  // random mode shows only which screens are possible
-  Selection selection;
-  try {
-    selection =
-        SelectTodayScreens({today, tables, table.front()}, settings, random, 0);
-  } catch (const Error& e) {
-    out += StopLine(e);
-    result.status = 1;
-    return result;
-  }
-
+// Why the selection took the screens it took: the date's holidays, or which
+// SEQUENCE rule chose the default screens.
+std::string ChoiceLines(const Selection& selection, const YearTables& tables,
+                        const Settings& settings) {
+  std::string out;
   const bool random_mode = selection.choice == Choice::kRandom;
   const std::size_t targets = settings.targets.size();
   if (selection.choice == Choice::kHoliday) {
@@ -107,8 +94,16 @@ PreviewResult PreviewDate(FileSystem& files, const Settings& settings,
         NumberText(selection.last.value_or(settings.LAST)) +
         " (the preview saves nothing).\n";
   }
+  return out;
+}
 
-  for (std::size_t i = 0; i < targets; ++i) {
+// What each target name would get: a screen, one of the possible default
+// screens (random mode), or nothing.
+std::string TargetLines(const Selection& selection, const YearTables& tables,
+                        const Settings& settings) {
+  std::string out;
+  const bool random_mode = selection.choice == Choice::kRandom;
+  for (std::size_t i = 0; i < settings.targets.size(); ++i) {
     out += "Target " + std::to_string(i + 1) + " " + settings.targets[i] + ": ";
     if (i >= selection.screens.size()) {
       out += "no screen today, no display file\n";
@@ -128,6 +123,93 @@ PreviewResult PreviewDate(FileSystem& files, const Settings& settings,
                              : "\n");
     }
   }
+  return out;
+}
+
+// Random mode: each possible pick is checked the way the run checks it; a
+// pick that would stop the run is told and makes the preview's status 1.
+void CheckRandomPicks(FileSystem& files, const Settings& settings,
+                      const YearTables& tables, PreviewResult& result) {
+  BoardReader reader(settings, files);
+  for (const ScreenEntry& e : tables.pool) {
+    if (e.off != 0) continue;
+    try {
+      if (!settings.ARCHIVE.empty()) reader.RequireArchive();
+      ScreenVerdict verdict = reader.Judge(e.screenFile);
+      if (verdict.error) throw VerdictError(verdict, e.screenFile);
+    } catch (const Error& error) {
+      result.text +=
+          "If " + ShownText(e.screenFile) + " is picked, " + StopLine(error);
+      result.status = 1;
+    }
+  }
+}
+
+// The installation plan for the selected screens, printed with what callers
+// would then see; the display files it would write go to result.installs.
+void PreviewPlan(FileSystem& files, const Settings& settings,
+                 const CheckedBoard& board, const Selection& selection,
+                 PreviewResult& result) {
+  std::string& out = result.text;
+  InstallPlan plan;
+  std::vector<std::string> warnings;
+  try {
+    plan = PlanInstallation(board, selection.screens);
+    PlanSiblings(board, HolidayTargets(selection, settings.targets.size()),
+                 plan, warnings);
+  } catch (const Error& e) {
+    out += StopLine(e);
+    result.status = 1;
+    return;
+  }
+  out += "The run would:\n";
+  for (const std::string& line : PlanLines(plan)) {
+    out += "  " + ShownText(line) + "\n";
+  }
+  for (const std::string& line : warnings) {
+    out += "The run would warn: " + ShownText(line) + "\n";
+  }
+  out += "Callers would see:\n";
+  for (const TargetSight& sight : SeeTargets(settings, files, plan)) {
+    for (const std::string& line : SightLines(settings, sight)) {
+      out += "  " + ShownText(line) + "\n";
+    }
+  }
+  for (const InstallStep& step : plan.steps) {
+    if (const auto* replace = std::get_if<ReplaceDisplay>(&step)) {
+      result.installs.emplace_back(
+          replace->path,
+          selection.screens[static_cast<std::size_t>(replace->screen - 1)]);
+    }
+  }
+}
+
+}  // namespace
+
+PreviewResult PreviewDate(FileSystem& files, const Settings& settings,
+                          const std::vector<HolidayRecord>& table, int year,
+                          int month, int day) {
+  PreviewResult result;
+  std::string& out = result.text;
+  const Today today = MakeToday(year, month, day);
+  const YearTables tables = BuildOccurrences(table, today.year);
+  out += "Preview of " + IsoDate(year, month, day) + " (" + today.name +
+         "); nothing is changed.\n";
+  out += "Board profile: " + settings.profile.Summary() + "\n";
+  out += SwitchedOffLines(tables, today);
+
+  Random random;  // random mode shows only which screens are possible
+  Selection selection;
+  try {
+    selection =
+        SelectTodayScreens({today, tables, table.front()}, settings, random, 0);
+  } catch (const Error& e) {
+    out += StopLine(e);
+    result.status = 1;
+    return result;
+  }
+  out += ChoiceLines(selection, tables, settings);
+  out += TargetLines(selection, tables, settings);
 
   // The board is checked the way the run checks it, whatever the day.
   std::optional<CheckedBoard> board;
@@ -138,47 +220,10 @@ PreviewResult PreviewDate(FileSystem& files, const Settings& settings,
     result.status = 1;
     return result;
   }
-  if (random_mode) {
-    // Each possible pick is checked the way the run checks it.
-    BoardReader reader(settings, files);
-    for (const ScreenEntry& e : tables.pool) {
-      if (e.off != 0) continue;
-      try {
-        if (!settings.ARCHIVE.empty()) reader.RequireArchive();
-        ScreenVerdict verdict = reader.Judge(e.screenFile);
-        if (verdict.error) {
-          throw Error(*verdict.error,
-                      *verdict.error == ErrorCode::kSourceScreenMissing
-                          ? e.screenFile
-                          : std::string());
-        }
-      } catch (const Error& error) {
-        out +=
-            "If " + ShownText(e.screenFile) + " is picked, " + StopLine(error);
-        result.status = 1;
-      }
-    }
-    return result;
-  }
-
-  InstallPlan plan;
-  try {
-    plan = PlanInstallation(*board, selection.screens);
-  } catch (const Error& e) {
-    out += StopLine(e);
-    result.status = 1;
-    return result;
-  }
-  out += "The run would:\n";
-  for (const std::string& line : PlanLines(plan)) {
-    out += "  " + ShownText(line) + "\n";
-  }
-  for (const InstallStep& step : plan.steps) {
-    if (const auto* replace = std::get_if<ReplaceDisplay>(&step)) {
-      result.installs.emplace_back(
-          replace->path,
-          selection.screens[static_cast<std::size_t>(replace->screen - 1)]);
-    }
+  if (selection.choice == Choice::kRandom) {
+    CheckRandomPicks(files, settings, tables, result);
+  } else {
+    PreviewPlan(files, settings, *board, selection, result);
   }
   return result;
 }

@@ -74,7 +74,13 @@ TEST_F(PreviewTest, HolidayScreensGoToTheDisplayFiles) {
       "  DEL DISPLAY\\BULLET.ANS\n"
       "  COPY SCREENS\\XMAS.ANS     DISPLAY\\BULLET.ANS\n"
       "  create the empty DISPLAY\\BULLET.ASC\n"
-      "  first line of DISPLAY\\BULLET.ANS becomes @CLS@\n",
+      "  first line of DISPLAY\\BULLET.ANS becomes @CLS@\n"
+      "Callers would see:\n"
+      "  BULLET: ANSI callers at 80 columns see DISPLAY/bullet.ans\n"
+      "  BULLET: callers without ANSI at 80 columns see DISPLAY/bullet.asc "
+      "(empty)\n"
+      "  NEWS: ANSI callers at 80 columns see nothing\n"
+      "  NEWS: callers without ANSI at 80 columns see nothing\n",
       r.text);
 }
 
@@ -126,9 +132,14 @@ TEST_F(PreviewTest, PredictsTheErrorThatWouldStopTheRun) {
   unsafe.replace(unsafe.find("TARGETFILE1=BULLET"), 18, "TARGETFILE1=POOL1.");
   r = Run(unsafe, 3, 3);
   EXPECT_EQ(1, r.status);
-  EXPECT_THAT(r.text, HasSubstr("dayvex would stop with error 245: The display "
-                                "file SCREENS\\POOL1.ANS is not allowed.\n"
-                                "  dayvex: it is the screen POOL1.ANS\n"));
+  EXPECT_THAT(r.text,
+              HasSubstr("dayvex would stop with error 245: The display "
+                        "file SCREENS\\POOL1.ANS is not allowed.\n"
+                        "  dayvex: " +
+                        dir_.path().string() +
+                        "/SCREENS/POOL1.ANS: it is the screen POOL1.ANS "
+                        "(change TARGETPATH=, TARGETFILE1= to TARGETFILE3=, "
+                        "ANSI= or ASCII= in DAYVEX.INI)\n"));
   EXPECT_THAT(r.text, Not(HasSubstr("If ")));
 }
 

@@ -12,6 +12,7 @@
 #include "driver/error_trap.h"
 #include "driver/options.h"
 #include "driver/run.h"
+#include "platform/directory.h"
 #include "platform/file_system.h"
 #include "platform/speaker.h"
 #include "platform/std_fds.h"
@@ -47,6 +48,16 @@ constexpr const char* kHelp =
     "See dayvex(1) and dayvex.ini(5).\n";
 
 constexpr int kExitUsage = 64;
+
+// The board folder as a full path: the current folder when none is given.
+// A folder that does not exist keeps its name, under the current one.
+std::string FullBoardPath(const std::string& board) {
+  const std::string here = dayvex::AbsolutePath(".");
+  if (board.empty()) return here;
+  const std::string full = dayvex::AbsolutePath(board);
+  if (full != board || board.front() == '/') return full;
+  return dayvex::JoinPath(here, board);
+}
 
 // The options of the command line; nothing, after the usage message, when
 // they are wrong.
@@ -86,11 +97,15 @@ int Report(Console& console, const std::string& text, int status) {
 // the terminal is given back while the speaker is still open.
 void RunOnBoard(const Options& options, Console& console) {
   FileSystemSettings file_settings = FileSystemSettingsFromEnvironment();
-  file_settings.base_dir = options.board;
+  // Names start in the board folder as a full path, so that every message
+  // names its file in full.
+  file_settings.base_dir = FullBoardPath(options.board);
   PosixFileSystem system_files(file_settings);
   if (!options.board.empty() && !system_files.IsDirectory(".")) {
     throw Error(ErrorCode::kPathNotFound,
-                options.board + ": no such board directory");
+                file_settings.base_dir + ": no such board folder", {},
+                "give --board the folder that holds DAYVEX.INI and "
+                "DAYVEX.DAT");
   }
 #ifdef DAYVEX_FAULT_INJECTION
   FaultInjectingFileSystem files(system_files, FaultPlanFromEnvironment());

@@ -42,8 +42,10 @@ std::vector<HolidayRecord> DecodeHolidayTable(std::span<const uint8_t> data) {
 }
 
 std::vector<HolidayRecord> LoadHolidayDatabase(FileSystem& files) {
-  if (!files.HasData(kDatabaseFileName))
-    throw Error(ErrorCode::kDatabaseMissing);
+  if (!files.HasData(kDatabaseFileName)) {
+    throw Error(ErrorCode::kDatabaseMissing,
+                files.MessagePath(kDatabaseFileName) + ": missing or empty");
+  }
   return DecodeHolidayTable(*files.OpenSource(kDatabaseFileName));
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -306,7 +307,7 @@ class PosixReplacement final : public FileReplacement {
           write(fd_.get(), data.data() + written, data.size() - written);
       if (n < 0) {
         if (errno == EINTR) continue;
-        ThrowSystemError(errno, "cannot replace " + path_);
+        ThrowSystemError(errno, path_ + ": cannot replace it");
       }
       written += static_cast<std::size_t>(n);
     }
@@ -322,7 +323,7 @@ class PosixReplacement final : public FileReplacement {
     // once, and a second fsync that succeeds proves nothing.
     if (flush_error_ == 0 && fsync(fd_.get()) != 0) flush_error_ = errno;
     if (flush_error_ != 0)
-      ThrowSystemError(flush_error_, "cannot replace " + path_);
+      ThrowSystemError(flush_error_, path_ + ": cannot replace it");
     flushed_ = true;
   }
 
@@ -333,11 +334,11 @@ class PosixReplacement final : public FileReplacement {
     // of a second flush for every file written.
     Flush();
     if (close(fd_.release()) != 0)
-      ThrowSystemError(errno, "cannot replace " + path_);
+      ThrowSystemError(errno, path_ + ": cannot replace it");
     const int renamed = rename(temp_.c_str(), path_.c_str());
     const int error = errno;
     renamed_();
-    if (renamed != 0) ThrowSystemError(error, "cannot replace " + path_);
+    if (renamed != 0) ThrowSystemError(error, path_ + ": cannot replace it");
     committed_ = true;
   }
 
@@ -379,13 +380,13 @@ void TakeOverMode(int fd, const std::string& path, const struct stat* old) {
     // keeps the user's own group, as any new file would.
     (void)!fchown(fd, owner, old->st_gid);
     if (fchmod(fd, old->st_mode & 07777) != 0)
-      ThrowSystemError(errno, "cannot replace " + path);
+      ThrowSystemError(errno, path + ": cannot replace it");
     return;
   }
   mode_t mask = umask(0);
   umask(mask);
   if (fchmod(fd, 0666 & ~mask) != 0)
-    ThrowSystemError(errno, "cannot replace " + path);
+    ThrowSystemError(errno, path + ": cannot replace it");
 }
 
 // The regular file at `path`, or nullptr when there is none; anything else
@@ -466,7 +467,7 @@ std::unique_ptr<FileReplacement> PosixFileSystem::BeginReplace(
   std::string temp =
       JoinPath(ParentPath(path), std::string(kTemporaryPrefix) + "XXXXXX");
   int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) ThrowSystemError(errno, "cannot replace " + path);
+  if (fd < 0) ThrowSystemError(errno, path + ": cannot replace it");
   auto out = std::make_unique<PosixReplacement>(
       path, temp, fd, [this, path] { ForgetListingOf(path); });
   TakeOverMode(fd, path, old);
@@ -482,21 +483,21 @@ void PosixFileSystem::CreateEmpty(std::string_view dos_name) {
   // than truncated, so that nothing outside the name changes.
   if (old == nullptr || old->st_nlink > 1) {
     if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-      ThrowSystemError(errno, "cannot create " + path);
+      ThrowSystemError(errno, path + ": cannot create it");
     }
     int fd = open(path.c_str(),
                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) ThrowSystemError(errno, "cannot create " + path);
+    if (fd < 0) ThrowSystemError(errno, path + ": cannot create it");
     FdCloser closer(fd);
     if (old != nullptr) TakeOverMode(fd, path, old);
     if (close(closer.release()) != 0)
-      ThrowSystemError(errno, "cannot create " + path);
+      ThrowSystemError(errno, path + ": cannot create it");
     return;
   }
   int fd = open(path.c_str(),
                 O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) ThrowSystemError(errno, "cannot create " + path);
-  if (close(fd) != 0) ThrowSystemError(errno, "cannot create " + path);
+  if (fd < 0) ThrowSystemError(errno, path + ": cannot create it");
+  if (close(fd) != 0) ThrowSystemError(errno, path + ": cannot create it");
 }
 
 int PosixFileSystem::RemoveStaleTemporaries(std::string_view dos_dir,
@@ -536,8 +537,80 @@ void PosixFileSystem::Remove(std::string_view dos_name) {
     throw Error(ErrorCode::kPathFileAccess, path + ": not a regular file");
   }
   if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-    ThrowSystemError(errno, "cannot delete " + path);
+    ThrowSystemError(errno, path + ": cannot delete it");
   }
+}
+
+std::vector<std::string> PosixFileSystem::List(std::string_view dos_dir) {
+  std::string dir;
+  try {
+    dir = Resolve(dos_dir);
+  } catch (const Error&) {
+    return {};
+  }
+  const Listing* listing = ListingOf(dir);
+  if (listing == nullptr) return {};
+  std::vector<std::string> names;
+  for (const std::string& name : listing->names) {
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  return names;
+}
+
+namespace {
+
+// Puts a directory's changed entries on disk.
+void SyncDirectory(const std::string& dir) {
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+void PosixFileSystem::MakeDirectory(std::string_view dos_dir) {
+  const std::string path = Resolve(dos_dir);
+  ForgetListingOf(path);
+  if (mkdir(path.c_str(), 0777) == 0) {
+    SyncDirectory(ParentPath(path));
+    return;
+  }
+  const int err = errno;
+  struct stat st;
+  if (err == EEXIST && stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return;
+    throw Error(ErrorCode::kPathFileAccess, path + ": not a directory");
+  }
+  ThrowSystemError(err, "cannot make " + path);
+}
+
+bool PosixFileSystem::MoveNoReplace(std::string_view from,
+                                    std::string_view to) {
+  const std::string source = Resolve(from);
+  if (Stat(to).kind != FileInfo::Kind::kMissing) return false;
+  const std::string target = ResolveKeepingName(*this, to);
+  ForgetListingOf(source);
+  ForgetListingOf(target);
+  struct stat st;
+  if (lstat(source.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    throw Error(ErrorCode::kPathFileAccess, source + ": not a regular file");
+  }
+  int err = 0;
+  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(),
+                RENAME_NOREPLACE) != 0) {
+    err = errno;
+    if (err == EINVAL || err == ENOSYS) {
+      // No RENAME_NOREPLACE here: a hard link refuses an existing name too.
+      err = link(source.c_str(), target.c_str()) == 0 ? 0 : errno;
+      if (err == 0 && unlink(source.c_str()) != 0) err = errno;
+    }
+  }
+  if (err == EEXIST) return false;
+  if (err != 0) ThrowSystemError(err, "cannot move " + source);
+  SyncDirectory(ParentPath(target));
+  SyncDirectory(ParentPath(source));
+  return true;
 }
 
 }  // namespace dayvex

@@ -14,6 +14,7 @@
 #include "platform/run_lock.h"
 #include "platform/zone_writer.h"
 #include "swap/display_rewrite.h"
+#include "swap/siblings.h"
 
 namespace dayvex {
 namespace {
@@ -73,7 +74,10 @@ BoardReader::~BoardReader() = default;
 void BoardReader::RequireArchive() {
   if (archive_) return;
   const std::string name = settings_.SOURCEPATH + settings_.ARCHIVE;
-  if (!files_.HasData(name)) throw Error(ErrorCode::kArchiveMissing);
+  if (!files_.HasData(name)) {
+    throw Error(ErrorCode::kArchiveMissing,
+                files_.MessagePath(name) + ": missing or empty");
+  }
   archive_ = std::make_unique<Archive>();
   archive_->source = files_.OpenSource(name);
   archive_->reader =
@@ -82,18 +86,24 @@ void BoardReader::RequireArchive() {
 
 ScreenVerdict BoardReader::Judge(std::string_view screen_file) {
   ScreenVerdict verdict;
+  const std::string bare(StripTrailingBlanks(screen_file));
   if (!IsSafeScreenFile(screen_file)) {
     verdict.error = ErrorCode::kSourceScreenMissing;
-    verdict.why = "the screen file \"" +
-                  std::string(StripTrailingBlanks(screen_file)) + "\" " +
+    verdict.why = "the screen file \"" + bare + "\" " +
                   std::string(kUnsafeScreenFileReason);
+    verdict.diagnostic = files_.MessagePath(settings_.SOURCEPATH) +
+                         ": the screen file \"" + bare +
+                         "\" is not a plain file name in this folder";
+    verdict.hint =
+        "give its record in DAYVEX.DAT a plain file name with dayvex-db "
+        "export and import";
     return verdict;
   }
-  if (files_.HasData(SourceFile(settings_, screen_file))) {
+  const std::string source = SourceFile(settings_, screen_file);
+  if (files_.HasData(source)) {
     verdict.place = ScreenVerdict::Place::kSource;
   } else if (!settings_.ARCHIVE.empty()) {
     RequireArchive();
-    const std::string bare(StripTrailingBlanks(screen_file));
     std::string why = archive_->why;
     std::optional<std::vector<uint8_t>> entry;
     if (archive_->decoded.count(bare)) {
@@ -103,18 +113,51 @@ ScreenVerdict BoardReader::Judge(std::string_view screen_file) {
       verdict.place = ScreenVerdict::Place::kArchive;
       archive_->decoded.emplace(bare, std::move(*entry));
     } else {
+      const std::string archive =
+          files_.MessagePath(settings_.SOURCEPATH + settings_.ARCHIVE);
       verdict.why =
           files_.Resolve(settings_.SOURCEPATH + settings_.ARCHIVE) + ": " + why;
+      verdict.diagnostic = archive + ": " + why + ", and " + bare +
+                           " is not in " +
+                           files_.MessagePath(settings_.SOURCEPATH) + " either";
+      verdict.hint =
+          "add " + bare + " to the archive, or put it in that folder";
     }
   }
   if (verdict.place == ScreenVerdict::Place::kNowhere) {
     verdict.error = ErrorCode::kSourceScreenMissing;
+    if (!verdict.diagnostic.empty()) return verdict;
+    if (files_.Exists(source)) {
+      verdict.diagnostic =
+          files_.MessagePath(source) +
+          ": the screen file is empty, so it counts as missing";
+      verdict.hint = "draw the screen again, or switch its record off";
+    } else {
+      verdict.diagnostic = files_.MessagePath(settings_.SOURCEPATH) +
+                           ": no screen file " + bare + " in this folder";
+    }
     return verdict;
   }
   if (VariantOf(screen_file, settings_) == Variant::kNone) {
     verdict.error = ErrorCode::kNothingCopied;
+    verdict.diagnostic =
+        (verdict.place == ScreenVerdict::Place::kSource
+             ? files_.MessagePath(source)
+             : files_.MessagePath(settings_.SOURCEPATH + settings_.ARCHIVE) +
+                   ": " + bare) +
+        ": ends in neither " + settings_.ANSI + " (ANSI=) nor " +
+        settings_.ASCII + " (ASCII=)";
   }
   return verdict;
+}
+
+Error VerdictError(const ScreenVerdict& verdict, std::string_view screen_file) {
+  const ErrorCode code = verdict.error.value_or(ErrorCode::kNothingCopied);
+  if (code == ErrorCode::kSourceScreenMissing) {
+    return Error(code, std::string(screen_file), verdict.diagnostic,
+                 verdict.hint);
+  }
+  return Error(code, verdict.diagnostic, {}, verdict.hint);
 }
 
 std::vector<uint8_t> BoardReader::TakeEntry(std::string_view screen_file) {
@@ -129,7 +172,9 @@ std::vector<uint8_t> BoardReader::TakeEntry(std::string_view screen_file) {
   std::optional<std::vector<uint8_t>> content;
   if (archive_->reader) content = archive_->reader->Extract(bare, &why);
   if (!content) {
-    throw Error(ErrorCode::kSourceScreenMissing, std::string(screen_file));
+    throw Error(ErrorCode::kSourceScreenMissing, std::string(screen_file),
+                files_.MessagePath(settings_.SOURCEPATH + settings_.ARCHIVE) +
+                    ": " + why);
   }
   return std::move(*content);
 }
@@ -165,7 +210,7 @@ FileIdentity IdentityOf(FileSystem& files, std::string_view name) {
 // True when the two are one file: the same resolved path, or both existing
 // with the same device and inode (links, "..", a drive letter).
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {
-  return a.path == b.path ||
+  return WithoutDotComponents(a.path) == WithoutDotComponents(b.path) ||
          (a.exists && b.exists && a.device == b.device && a.inode == b.inode);
 }
 
@@ -184,18 +229,30 @@ std::string DosDirectoryOf(std::string_view name) {
 // A missing or empty SOURCEPATH= or TARGETPATH=.
 void AddPathKeyProblems(const Settings& settings, std::vector<Error>& out) {
   if (!settings.has_source_path) {
-    out.emplace_back(ErrorCode::kPathKeyMissing, "SOURCEPATH=");
+    out.emplace_back(ErrorCode::kPathKeyMissing, "SOURCEPATH=",
+                     settings.config_path +
+                         ": no SOURCEPATH= line with a folder among the "
+                         "first 13 lines",
+                     "give the folder of the screen files, for example "
+                     "SOURCEPATH=SCREENS");
   }
   if (!settings.has_target_path) {
-    out.emplace_back(ErrorCode::kPathKeyMissing, "TARGETPATH=");
+    out.emplace_back(ErrorCode::kPathKeyMissing, "TARGETPATH=",
+                     settings.config_path +
+                         ": no TARGETPATH= line with a folder among the "
+                         "first 13 lines",
+                     "give the folder the board shows its display files "
+                     "from, for example TARGETPATH=/srv/bbs/text");
   }
 }
 
 // Extensions that leave the target directory, and target names that are
 // empty once cut at their first dot.
-void AddNameProblems(const Settings& settings, std::vector<Error>& out) {
+void AddNameProblems(const Settings& settings, FileSystem& files,
+                     std::vector<Error>& out) {
   auto unsafe = [&](const std::string& file, const std::string& why) {
-    out.emplace_back(ErrorCode::kDisplayFileUnsafe, file, why);
+    out.emplace_back(ErrorCode::kDisplayFileUnsafe, file,
+                     files.MessagePath(file) + ": " + why);
   };
   for (const auto& [key, ext] :
        {std::pair<const char*, const std::string&>{"ANSI=", settings.ANSI},
@@ -323,13 +380,15 @@ void AddDisplayFileProblems(const Settings& settings, FileSystem& files,
           DisplayFile(settings, t, DisplayExt(settings, ascii));
       Display display{IdentityOf(files, name), t};
       for (const std::string& what : kept.Matches(name, display.id)) {
-        out.emplace_back(ErrorCode::kDisplayFileUnsafe, name, "it is " + what);
+        out.emplace_back(ErrorCode::kDisplayFileUnsafe, name,
+                         files.MessagePath(name) + ": it is " + what);
       }
       for (const Display& other : displays) {
         if (other.target != t && SameFile(display.id, other.id)) {
           out.emplace_back(ErrorCode::kDisplayFileUnsafe, name,
-                           "target names " + std::to_string(other.target + 1) +
-                               " and " + std::to_string(t + 1) +
+                           files.MessagePath(name) + ": target names " +
+                               std::to_string(other.target + 1) + " and " +
+                               std::to_string(t + 1) +
                                " name the same display file");
         }
       }
@@ -345,6 +404,7 @@ std::vector<ProtectedFile> ProtectedFiles(const Settings& settings) {
       {kConfigFileName, "DAYVEX.INI"},
       {kDatabaseFileName, "DAYVEX.DAT"},
       {kLockFileName, "the lock file"},
+      {kAsideRecordName, "the record of the files set aside"},
   };
   if (!settings.ARCHIVE.empty()) {
     table.push_back({settings.SOURCEPATH + settings.ARCHIVE, "the archive"});
@@ -360,7 +420,7 @@ std::vector<Error> BoardSettingsProblems(
   std::vector<Error> problems;
   AddPathKeyProblems(settings, problems);
   if (!problems.empty()) return problems;
-  AddNameProblems(settings, problems);
+  AddNameProblems(settings, files, problems);
   if (!problems.empty()) return problems;
   AddDisplayFileProblems(settings, files, database, problems);
   return problems;
@@ -388,6 +448,10 @@ bool CheckedBoard::Covers(std::span<const ScreenEntry> screens) const {
   return missing.empty();
 }
 
+bool CheckedBoard::NamesScreen(std::string_view file) const {
+  return ScreenNamed(database_, file).has_value();
+}
+
 CheckedBoard CheckBoard(const Settings& settings, FileSystem& files,
                         std::span<const HolidayRecord> database) {
   std::vector<Error> problems =
@@ -413,11 +477,7 @@ void RequireScreens(BoardReader& reader, std::span<const ScreenEntry> screens) {
   for (const ScreenEntry& screen : screens) {
     if (screen.off != 0) continue;
     const ScreenVerdict verdict = reader.Judge(screen.screenFile);
-    if (verdict.error) {
-      const bool missing = *verdict.error == ErrorCode::kSourceScreenMissing;
-      throw Error(*verdict.error, missing ? screen.screenFile : "",
-                  missing ? verdict.why : "");
-    }
+    if (verdict.error) throw VerdictError(verdict, screen.screenFile);
   }
 }
 
@@ -434,8 +494,9 @@ void PlanOldDisplayFile(const std::string& path, FileSystem& files,
   }
   if (!info.owner_writable) {
     throw Error(ErrorCode::kPermissionDenied,
-                files.Resolve(path) +
-                    ": the file is read-only; dayvex does not replace it");
+                files.MessagePath(path) +
+                    ": the file is read-only; dayvex does not replace it",
+                {}, "make it writable with chmod u+w if dayvex may replace it");
   }
   steps.push_back(RemoveDisplay{path, info.size > 0});
 }
@@ -544,6 +605,9 @@ InstallPlan PlanInstallation(const CheckedBoard& board,
 
   InstallPlan plan;
   plan.targets_filled = static_cast<int>(today.size());
+  plan.writes_clear_lines =
+      settings.profile.rewrites() && (!settings.profile.clear_ansi.empty() ||
+                                      !settings.profile.clear_ascii.empty());
   for (std::size_t t = 0; t < settings.targets.size(); ++t) {
     PlanOldDisplayFile(DisplayFile(settings, t, settings.ANSI), files,
                        plan.steps);
@@ -685,17 +749,53 @@ void ScriptSourcesAndClearScreens(const InstallPlan& plan,
       script.push_back(StepLine(n, {}, "del " + remove->path));
     }
   }
-  ScriptLine wait;
-  wait.message = "One moment please...";
-  script.push_back(std::move(wait));
+  // The clear-screen step says what it does only where it writes a clear
+  // line; every display file is still checked for data.
+  if (plan.writes_clear_lines) {
+    ScriptLine wait;
+    wait.message = "One moment please...";
+    script.push_back(std::move(wait));
+  }
   for (std::size_t n = 0; n < plan.steps.size(); ++n) {
     if (const auto* replace = std::get_if<ReplaceDisplay>(&plan.steps[n])) {
+      const bool clears =
+          replace->rewrite && !replace->rewrite->clear_line.empty();
       script.push_back({ScriptLine::Kind::kConfirm,
                         n,
-                        "Adding clear screen to file#" +
-                            ConsoleNumber(replace->screen) + "...",
+                        clears ? "Adding clear screen to file#" +
+                                     ConsoleNumber(replace->screen) + "..."
+                               : std::string(),
                         {},
                         RewriteNote(*replace)});
+    }
+  }
+}
+
+// SIBLINGS=aside: the record and the moves before everything else (`last`
+// false), or the record once they are done (`last`).
+void ScriptSiblings(const InstallPlan& plan, bool last,
+                    std::vector<ScriptLine>& script) {
+  for (std::size_t n = 0; n < plan.steps.size(); ++n) {
+    const InstallStep& step = plan.steps[n];
+    if (const auto* record = std::get_if<WriteAsideRecord>(&step)) {
+      if (record->after_moves != last) continue;
+      script.push_back(StepLine(
+          n, {}, {},
+          (record->entries.empty() ? "remove the record of the files set "
+                                     "aside, "
+                                   : "write the record of the files set "
+                                     "aside, ") +
+              record->path));
+    } else if (last) {
+      continue;
+    } else if (const auto* away = std::get_if<SetAsideSibling>(&step)) {
+      script.push_back(StepLine(
+          n, {}, {},
+          "set aside " + away->entry.path + " in " + ParentPath(away->aside)));
+    } else if (const auto* back = std::get_if<BringBackSibling>(&step)) {
+      script.push_back(StepLine(n, {}, {},
+                                "bring back " + back->entry.path + " from " +
+                                    ParentPath(back->aside)));
     }
   }
 }
@@ -704,10 +804,12 @@ void ScriptSourcesAndClearScreens(const InstallPlan& plan,
 
 std::vector<ScriptLine> PlanScript(const InstallPlan& plan) {
   std::vector<ScriptLine> script;
+  ScriptSiblings(plan, false, script);
   ScriptOldDisplayFiles(plan, script);
   ScriptExtractions(plan, script);
   ScriptTargets(plan, script);
   ScriptSourcesAndClearScreens(plan, script);
+  ScriptSiblings(plan, true, script);
   return script;
 }
 
@@ -762,7 +864,9 @@ uint64_t WriteReplacement(const ReplaceDisplay& replace, FileSystem& files,
   if (replace.rewrite) {
     if (!RewriteDisplayFile(*source, out, *replace.rewrite)) {
       throw Error(ErrorCode::kInputPastEnd,
-                  files.Resolve(name) + ": input past end of file");
+                  files.MessagePath(name) +
+                      ": input past end of file: the screen holds no line",
+                  {}, "draw the screen again, or switch its record off");
     }
     return out.count();
   }
@@ -802,6 +906,71 @@ std::map<std::size_t, Written> WriteDisplayFiles(const InstallPlan& plan,
   return written;
 }
 
+// The moves of SIBLINGS=aside as they are carried out: the files this run
+// set aside (put back when the run fails), and the ones that could not come
+// back (still in the record written after the moves).
+class SiblingMoves {
+ public:
+  explicit SiblingMoves(FileSystem& files) : files_(files) {}
+
+  void Record(const WriteAsideRecord& step) {
+    std::vector<AsideEntry> entries = step.entries;
+    if (step.after_moves) {
+      entries.insert(entries.end(), stayed_.begin(), stayed_.end());
+    }
+    if (entries.empty()) {
+      files_.Remove(step.path);
+      return;
+    }
+    const std::string text = AsideRecordText(entries);
+    files_.WriteAtomic(
+        step.path,
+        std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  }
+
+  // A file that another takes the aside name of meanwhile stays where it
+  // is (the record's entry for it is dropped by the next run).
+  // A symbolic link is not moved (in .dayvex-aside a relative one would
+  // point elsewhere): it stays, and the record's entry is dropped.
+  void SetAside(const SetAsideSibling& step) {
+    files_.MakeDirectory(ParentPath(step.aside));
+    try {
+      if (files_.MoveNoReplace(step.entry.path, step.aside)) {
+        moved_.push_back(&step);
+      }
+    } catch (const Error& e) {
+      if (e.code() != ErrorCode::kPathFileAccess) throw;
+    }
+  }
+
+  bool BringBack(const BringBackSibling& step) {
+    if (files_.MoveNoReplace(step.aside, step.entry.path)) return true;
+    stayed_.push_back(step.entry);
+    return false;
+  }
+
+  // Unless the plan got through (Keep), what it set aside goes back,
+  // newest first, unless a file has taken its name meanwhile. Nothing here
+  // may hide the failure.
+  ~SiblingMoves() {
+    for (auto it = moved_.rbegin(); it != moved_.rend(); ++it) {
+      try {
+        files_.MoveNoReplace((*it)->aside, (*it)->entry.path);
+      } catch (...) {
+      }
+    }
+  }
+  SiblingMoves(const SiblingMoves&) = delete;
+  SiblingMoves& operator=(const SiblingMoves&) = delete;
+
+  void Keep() { moved_.clear(); }
+
+ private:
+  FileSystem& files_;
+  std::vector<const SetAsideSibling*> moved_;
+  std::vector<AsideEntry> stayed_;
+};
+
 }  // namespace
 
 void CarryOutPlan(const InstallPlan& plan, FileSystem& files, Console& console,
@@ -815,6 +984,8 @@ void CarryOutPlan(const InstallPlan& plan, FileSystem& files, Console& console,
     console.Print(message);
     console.NewLine();
   };
+  // What the loop sets aside goes back when it throws.
+  SiblingMoves siblings(files);
   for (const ScriptLine& line : PlanScript(plan)) {
     say(line.message);
     switch (line.kind) {
@@ -828,6 +999,16 @@ void CarryOutPlan(const InstallPlan& plan, FileSystem& files, Console& console,
                 written.at(line.step).file->Commit();
               } else if constexpr (std::is_same_v<Step, CreateEmptyDisplay>) {
                 files.CreateEmpty(step.path);
+              } else if constexpr (std::is_same_v<Step, WriteAsideRecord>) {
+                siblings.Record(step);
+              } else if constexpr (std::is_same_v<Step, SetAsideSibling>) {
+                siblings.SetAside(step);
+              } else if constexpr (std::is_same_v<Step, BringBackSibling>) {
+                if (!siblings.BringBack(step)) {
+                  say(step.entry.path + " stays aside in " +
+                      ParentPath(step.aside) +
+                      ": a file of that name has appeared since");
+                }
               } else {
                 // An extracted screen was never written to the source dir.
                 if (step.on_disk) files.Remove(step.path);
@@ -843,7 +1024,11 @@ void CarryOutPlan(const InstallPlan& plan, FileSystem& files, Console& console,
         // copied as it is) is caught here: its size was counted as it was
         // written, and the rename that put it in place keeps it whole.
         if (written.at(line.step).size == 0) {
-          throw Error(ErrorCode::kTargetFilesMissing);
+          throw Error(
+              ErrorCode::kTargetFilesMissing,
+              files.MessagePath(
+                  std::get<ReplaceDisplay>(plan.steps[line.step]).path) +
+                  ": the display file would hold no data");
         }
         break;
       case ScriptLine::Kind::kWords:  // decoded while the plan was made
@@ -851,6 +1036,7 @@ void CarryOutPlan(const InstallPlan& plan, FileSystem& files, Console& console,
         break;
     }
   }
+  siblings.Keep();
 }
 
 }  // namespace dayvex

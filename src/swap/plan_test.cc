@@ -388,7 +388,8 @@ TEST(InstallTest, ErrorsStopTheRunBeforeAnythingIsTouched) {
               "after\r\n");
     Error e = b.InstallError({Screen("A.ASC")});
     EXPECT_EQ(ErrorCode::kInputPastEnd, e.code());
-    EXPECT_TRUE(e.detail().ends_with("a.asc: input past end of file"))
+    EXPECT_TRUE(e.detail().ends_with(
+        "a.asc: input past end of file: the screen holds no line"))
         << e.detail();
     EXPECT_EQ(old, b.Target());
   }
@@ -437,8 +438,8 @@ TEST(InstallTest, NamesWithBlanksAndDashesInstallLikeAnyOther) {
 }
 
 // With BBS=none a screen is copied as it is, so an empty archive entry
-// leaves an empty display file: the run stops with 247 after the
-// display file's message.
+// leaves an empty display file: the run stops with 247, naming it. No
+// clear line is written, so the clear-screen step says nothing.
 TEST(InstallTest, AnEmptyCopyLeavesNoTargetFile) {
   Board b;
   b.settings.targets.resize(1);
@@ -446,11 +447,14 @@ TEST(InstallTest, AnEmptyCopyLeavesNoTargetFile) {
   auto zip = zip::testing::BuildZip({zip::testing::StoredEntry("E.ANS", "")});
   WriteFile("src/screens.zip", std::string(zip.begin(), zip.end()));
   b.settings.ARCHIVE = "SCREENS.ZIP";
-  EXPECT_EQ(ErrorCode::kTargetFilesMissing,
-            b.InstallError({Screen("E.ANS")}).code());
-  EXPECT_TRUE(
-      b.console.PlainText().ends_with("Adding clear screen to file# 1 ...\n"))
+  const Error e = b.InstallError({Screen("E.ANS")});
+  EXPECT_EQ(ErrorCode::kTargetFilesMissing, e.code());
+  EXPECT_TRUE(e.detail().ends_with(
+      "bbs/bullet.ans: the display file would hold no data"))
+      << e.detail();
+  EXPECT_EQ(std::string::npos, b.console.PlainText().find("clear screen"))
       << b.console.PlainText();
+  EXPECT_EQ(std::string::npos, b.console.PlainText().find("One moment"));
 }
 
 // A full disk at every file operation in turn: the run stops with error 61,
@@ -522,7 +526,9 @@ TEST(InstallTest, NoDisplayFileIsAScreenOfTheDatabase) {
     }
     ASSERT_EQ(1u, problems.size());
     EXPECT_EQ(ErrorCode::kDisplayFileUnsafe, problems[0].code());
-    EXPECT_EQ("it is the screen Holiday.Ans", problems[0].reason());
+    EXPECT_TRUE(
+        problems[0].reason().ends_with(".ANS: it is the screen Holiday.Ans"))
+        << problems[0].reason();
     EXPECT_THROW(CheckBoard(b.settings, b.files(), database), Error);
   }
 }

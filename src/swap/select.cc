@@ -141,7 +141,11 @@ Selection SelectTodayScreens(const SelectionInput& input,
     case Sequence::kInvalid:
       break;
   }
-  throw Error(ErrorCode::kSequenceInvalid);
+  throw Error(ErrorCode::kSequenceInvalid,
+              settings.config_path +
+                  ": SEQUENCE=" + BareNumberText(settings.SEQUENCE) +
+                  " is none of the three ways to choose a day's default "
+                  "screens");
 }
 
 }  // namespace dayvex

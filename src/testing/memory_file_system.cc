@@ -109,7 +109,7 @@ class MemoryFileSystem::Replacement final : public FileReplacement {
   }
 
  private:
-  std::string Diagnostic() const { return "cannot replace " + path_; }
+  std::string Diagnostic() const { return path_ + ": cannot replace it"; }
 
   MemoryFileSystem& files_;
   std::string path_;
@@ -452,7 +452,7 @@ std::unique_ptr<FileReplacement> MemoryFileSystem::BeginReplace(
     }
   }
   const std::string op = "begin " + path;
-  const std::string diagnostic = "cannot replace " + path;
+  const std::string diagnostic = path + ": cannot replace it";
   bool writable = true;  // the mode of the file replaced is kept
   if (const Node* old = Find(path, follow_link)) {
     if (old->kind == Node::Kind::kDirectory) {
@@ -477,7 +477,7 @@ std::unique_ptr<FileReplacement> MemoryFileSystem::BeginReplace(
 void MemoryFileSystem::CreateEmpty(std::string_view dos_name) {
   const std::string path = Resolve(dos_name);
   const std::string op = "empty " + path;
-  const std::string diagnostic = "cannot create " + path;
+  const std::string diagnostic = path + ": cannot create it";
   Node* old = Find(path, false);
   if (old != nullptr && old->kind == Node::Kind::kDirectory) {
     throw Error(ErrorCode::kPathFileAccess, path + ": is a directory");
@@ -508,9 +508,9 @@ void MemoryFileSystem::Remove(std::string_view dos_name) {
                           node->kind == Node::Kind::kSpecial)) {
     throw Error(ErrorCode::kPathFileAccess, path + ": not a regular file");
   }
-  if (int err = TakeFault(op)) Fail(op, err, "cannot delete " + path);
+  if (int err = TakeFault(op)) Fail(op, err, path + ": cannot delete it");
   if (node != nullptr) {
-    RequireWritableParent(op, path, "cannot delete " + path);
+    RequireWritableParent(op, path, path + ": cannot delete it");
     nodes_.erase(KeyOf(path, false));
   }
   journal_.push_back(op);
@@ -583,6 +583,57 @@ std::unique_ptr<FileLock> MemoryFileSystem::Lock(std::string_view dos_name,
   journal_.push_back(op);
   return std::make_unique<HeldLock>(*this, key, path,
                                     node->mtime_ns / 1000000000);
+}
+
+std::vector<std::string> MemoryFileSystem::List(std::string_view dos_dir) {
+  std::string dir;
+  try {
+    dir = Resolve(dos_dir);
+  } catch (const Error&) {
+    return {};
+  }
+  const Node* d = Find(dir, true);
+  if (d == nullptr || d->kind != Node::Kind::kDirectory) return {};
+  return NamesIn(KeyOf(dir, true));
+}
+
+void MemoryFileSystem::MakeDirectory(std::string_view dos_dir) {
+  const std::string path = Resolve(dos_dir);
+  const std::string op = "mkdir " + path;
+  if (const Node* old = Find(path, true)) {
+    if (old->kind == Node::Kind::kDirectory) return;
+    throw Error(ErrorCode::kPathFileAccess, path + ": not a directory");
+  }
+  RequireWritableParent(op, path, "cannot make " + path);
+  if (int err = TakeFault(op)) Fail(op, err, "cannot make " + path);
+  if (UsedBytes() >= capacity_.value_or(UINT64_MAX)) {
+    Fail(op, ENOSPC, "cannot make " + path);
+  }
+  Make(path, Node::Kind::kDirectory);
+  journal_.push_back(op);
+}
+
+bool MemoryFileSystem::MoveNoReplace(std::string_view from,
+                                     std::string_view to) {
+  const std::string source = Resolve(from);
+  const std::string target = ResolveKeepingName(*this, to);
+  const std::string op = "move " + source;
+  const std::string diagnostic = "cannot move " + source;
+  const Node* node = Find(source, false);
+  if (node != nullptr && node->kind != Node::Kind::kFile) {
+    throw Error(ErrorCode::kPathFileAccess, source + ": not a regular file");
+  }
+  if (int err = TakeFault(op)) Fail(op, err, diagnostic);
+  if (node == nullptr) Fail(op, ENOENT, diagnostic);
+  RequireWritableParent(op, source, diagnostic);
+  RequireWritableParent(op, target, diagnostic);
+  if (Find(Resolve(to), false) != nullptr) return false;
+  Node moved = *node;
+  nodes_.erase(KeyOf(source, false));
+  Stamp(moved);
+  nodes_[KeyOf(target, false)] = std::move(moved);
+  journal_.push_back(op + " -> " + target);
+  return true;
 }
 
 }  // namespace dayvex::testing

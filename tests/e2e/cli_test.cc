@@ -37,8 +37,18 @@ RunResult RunIn(const ScopedTempDir& dir, std::vector<std::string> args,
   return RunBinary(options);
 }
 
+// The design's lines of each start-up error, after the one line that says
+// where and what to do; BOARD/ stands for the board folder.
 TEST(CliTest, StartUpErrorsInBothModes) {
   std::string twelve = kGoodIni.substr(0, kGoodIni.rfind("; comment"));
+  const std::string no_ini =
+      "dayvex: BOARD/DAYVEX.INI: missing or empty (run dayvex in the board "
+      "folder, or give --board DIR)\nDayVex.ini does not exist.\nError!!!!\n "
+      "255 \n::\n";
+  const std::string no_dat =
+      "dayvex: BOARD/DayVex.Dat: missing or empty (make it with dayvex-db "
+      "import TEXT BOARD, or start a board with dayvex-db init)\nDayVex.dat "
+      "does not exist.\nError!!!!\n 254 \n::\n";
   struct Case {
     std::optional<std::string> ini;
     std::optional<std::string> dat;
@@ -46,21 +56,26 @@ TEST(CliTest, StartUpErrorsInBothModes) {
     std::string err;
     const char* why;
   } cases[] = {
-      {std::nullopt, kGoodDat, 255,
-       "DayVex.ini does not exist.\nError!!!!\n 255 \n::\n", "no DAYVEX.INI"},
-      {"", kGoodDat, 255, "DayVex.ini does not exist.\nError!!!!\n 255 \n::\n",
-       "an empty DAYVEX.INI"},
+      {std::nullopt, kGoodDat, 255, no_ini, "no DAYVEX.INI"},
+      {"", kGoodDat, 255, no_ini, "an empty DAYVEX.INI"},
       {twelve, kGoodDat, 62,
-       "dayvex: DAYVEX.INI: input past end of file (12 lines; the first 13 "
-       "are read)\nError!!!!\n 62 \n::\n",
+       "dayvex: BOARD/DAYVEX.INI: input past end of file: it has 12 lines, "
+       "and dayvex reads the first 13 (give it 13 lines: a key that is not "
+       "used takes a line with \";\", which dayvex skips)\nError!!!!\n 62 "
+       "\n::\n",
        "a 12-line DAYVEX.INI"},
       {Ini({"ANSI=ANS"}), kGoodDat, 249,
-       "You must specify at least one target file!\nError!!!!\n 249 \n::\n",
+       "dayvex: BOARD/DAYVEX.INI: no target name: TARGETFILE1= to "
+       "TARGETFILE3= are missing or empty among the first 13 lines (name the "
+       "display file in TARGETFILE1=, among the first 13 lines)\nYou must "
+       "specify at least one target file!\nError!!!!\n 249 \n::\n",
        "no target name"},
       {kGoodIni, std::nullopt, 254,
-       "DayVex.dat does not exist.\nError!!!!\n 254 \n::\n", "no DAYVEX.DAT"},
-      {kGoodIni, "", 254, "DayVex.dat does not exist.\nError!!!!\n 254 \n::\n",
-       "an empty DAYVEX.DAT"},
+       "dayvex: BOARD/DAYVEX.DAT: missing or empty (make it with dayvex-db "
+       "import TEXT BOARD, or start a board with dayvex-db init)\nDayVex.dat "
+       "does not exist.\nError!!!!\n 254 \n::\n",
+       "no DAYVEX.DAT"},
+      {kGoodIni, "", 254, no_dat, "an empty DAYVEX.DAT"},
   };
   for (const Case& c : cases) {
     for (const char* mode : {"", "-LIST"}) {
@@ -71,7 +86,9 @@ TEST(CliTest, StartUpErrorsInBothModes) {
       RunResult r = RunIn(dir, *mode ? std::vector<std::string>{mode}
                                      : std::vector<std::string>{});
       EXPECT_EQ(c.status, r.status);
-      EXPECT_EQ(c.err, r.err);
+      std::string err = c.err;
+      err.replace(err.find("BOARD/"), 5, fs::canonical(dir.path()).string());
+      EXPECT_EQ(err, r.err);
       // An empty file counts as missing and is left for the writer that
       // may be filling it; nothing is created.
       if (c.ini && c.ini->empty()) {
@@ -206,7 +223,13 @@ TEST(CliTest, DryRunBoardAndTheLogLine) {
       "  COPY SCREENS\\ONE.ANS      DISPLAY\\NEWS.ANS\n"
       "  create the empty DISPLAY\\NEWS.ASC\n"
       "  first line of DISPLAY\\BULLET.ASC becomes @0F@@CLS@@0F@\n"
-      "  first line of DISPLAY\\NEWS.ANS becomes @CLS@\n",
+      "  first line of DISPLAY\\NEWS.ANS becomes @CLS@\n"
+      "Callers would see:\n"
+      "  BULLET: ANSI callers at 80 columns see display/bullet.asc\n"
+      "  BULLET: callers without ANSI at 80 columns see display/bullet.asc\n"
+      "  NEWS: ANSI callers at 80 columns see display/news.ans\n"
+      "  NEWS: callers without ANSI at 80 columns see display/news.asc "
+      "(empty)\n",
       dry.out);
   EXPECT_EQ(ini, dayvex::testing::ReadFile(board / "DAYVEX.INI"));
   EXPECT_EQ("old\r\n",
@@ -216,9 +239,11 @@ TEST(CliTest, DryRunBoardAndTheLogLine) {
   RunResult run = RunIn(dir, {"--board", board.string()});
   EXPECT_EQ(0, run.status) << run.err;
   EXPECT_NE(std::string::npos,
-            run.out.find("dayvex: installed 2026-12-22: BULLET TWO.ASC as "
-                         "DISPLAY\\BULLET.ASC; NEWS ONE.ANS as "
-                         "DISPLAY\\NEWS.ANS; rotation LAST= 1 saved\n"))
+            run.out.find("dayvex: installed 2026-12-22: BULLET TWO.ASC as " +
+                         fs::canonical(board).string() +
+                         "/display/bullet.asc; NEWS ONE.ANS as " +
+                         fs::canonical(board).string() +
+                         "/display/news.ans; rotation LAST= 1 saved\n"))
       << run.out;
   EXPECT_EQ("@0F@@CLS@@0F@\r\ntwo\r\n",
             dayvex::testing::ReadFile(board / "display" / "bullet.asc"));

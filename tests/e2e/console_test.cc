@@ -312,10 +312,13 @@ TEST(ConsoleE2eTest, ErrorLinesOnTheJournalCarryTheirPriority) {
                               {{"JOURNAL_STREAM", stream}});
   EXPECT_EQ(253, r.status);
   std::string err = ReadFile(log);
+  // The line that says where first, then the design's lines: each line
+  // with the priority.
+  ASSERT_EQ(0u, err.find("<3>dayvex: ")) << err;
   EXPECT_EQ(
       "<3>Your source file MISSING.ANS  does not exist.\n<3>Error!!!!\n"
       "<3> 253 \n<3>::\n",
-      err);
+      err.substr(err.find('\n') + 1));
   // Progress lines stay on standard output, without a priority (info).
   EXPECT_THAT(r.out, HasSubstr("Today is"));
   EXPECT_THAT(r.out, Not(HasSubstr("<")));
@@ -333,7 +336,8 @@ TEST(ConsoleE2eTest, ErrorLinesOnTheJournalCarryTheirPriority) {
   RunResult other =
       RunRedirected(board.path(), DAYVEX_BINARY, {}, "2>>journal.log",
                     {{"JOURNAL_STREAM", "1:1"}});
-  EXPECT_EQ(0u, ReadFile(log).find("Your source file MISSING.ANS"));
+  EXPECT_EQ(0u, ReadFile(log).find("dayvex: "));
+  EXPECT_THAT(ReadFile(log), HasSubstr("\nYour source file MISSING.ANS"));
 }
 
 // The number of write(2) calls a run makes to its standard output, seen as

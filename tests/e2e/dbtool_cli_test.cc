@@ -185,9 +185,10 @@ TEST_F(DbCli, ThePageNeverReplacesWhatItShouldNot) {
   EXPECT_FALSE(fs::exists(board_ / "DAYVEX.LCK"));
 }
 
-// A board file that is a FIFO or a folder is named once, with what it is,
-// by every command that reads it, from inside the board and from beside it;
-// check says what the run would do with it.
+// A board file that is a FIFO or a folder is named once on each line, with
+// what it is, by every command that reads it, from inside the board and
+// from beside it; DAYVEX.INI's line is the run's own. check says what the
+// run would stop with.
 TEST_F(DbCli, ABoardFileThatIsNotAFileIsNamedOnceWithWhatItIs) {
   struct Case {
     const char* file;
@@ -201,39 +202,53 @@ TEST_F(DbCli, ABoardFileThatIsNotAFileIsNamedOnceWithWhatItIs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + (c.fifo ? " FIFO" : " folder"));
-    const std::string kept = ReadFile(board_ / c.file);
-    fs::remove(board_ / c.file);
+    const std::string file = c.file;
+    const std::string kept = ReadFile(board_ / file);
+    fs::remove(board_ / file);
     if (c.fifo) {
-      ASSERT_EQ(0, mkfifo((board_ / c.file).c_str(), 0644));
+      ASSERT_EQ(0, mkfifo((board_ / file).c_str(), 0644));
     } else {
-      fs::create_directory(board_ / c.file);
+      fs::create_directory(board_ / file);
     }
+    const std::string full = (fs::canonical(board_) / file).string();
+    // The run's own first line about it.
+    RunOptions options;
+    options.cwd = board_;
+    options.date = "2027-12-25";
+    options.args = {"--dry-run"};
+    const RunResult run = RunBinary(options);
+    EXPECT_EQ(75, run.status);
+    const std::string run_line = run.err.substr(0, run.err.find('\n') + 1);
+    EXPECT_THAT(run_line, ::testing::StartsWith("dayvex: " + full + ": " +
+                                                c.what + " ("));
     std::vector<std::vector<std::string>> commands = {{"preview", "2027-12-25"},
                                                       {"calendar", "2027"}};
-    if (std::string(c.file) == "DAYVEX.DAT")
-      commands.push_back({"ics", "2027"});
+    if (file == "DAYVEX.DAT") commands.push_back({"ics", "2027"});
     for (const auto& args : commands) {
       SCOPED_TRACE(args[0]);
-      RunResult in = Db(board_, args);
-      EXPECT_EQ(2, in.status);
-      EXPECT_EQ("dayvex-db: " + std::string(c.file) + ": " + c.what + "\n",
-                in.err);
       std::vector<std::string> outside = args;
       outside.push_back("board");
-      RunResult beside = Db(dir_.path(), outside);
-      EXPECT_EQ(
-          "dayvex-db: board/" + std::string(c.file) + ": " + c.what + "\n",
-          beside.err);
+      for (const bool beside : {false, true}) {
+        RunResult r = beside ? Db(dir_.path(), outside) : Db(board_, args);
+        EXPECT_EQ(2, r.status);
+        if (file == "DAYVEX.INI") {
+          EXPECT_EQ(std::string("dayvex-db: ") + (beside ? "board/" : "") +
+                        "DAYVEX.INI: dayvex stops with error 75\n" + run_line,
+                    r.err);
+        } else {
+          EXPECT_EQ("dayvex-db: " + full + ": " + c.what + "\n", r.err);
+        }
+      }
     }
-    if (std::string(c.file) == "DAYVEX.INI") {
+    if (file == "DAYVEX.INI") {
       RunResult check = Db(board_, {"check"});
       EXPECT_EQ(2, check.status);
       EXPECT_THAT(check.out,
                   HasSubstr("\nDAYVEX.INI: error: cannot be read (error 75): " +
                             std::string(c.what) + "\n"));
     }
-    fs::remove(board_ / c.file);
-    WriteFile(board_ / c.file, kept);
+    fs::remove(board_ / file);
+    WriteFile(board_ / file, kept);
   }
 }
 

@@ -212,7 +212,12 @@ TEST(InstallE2eTest, FaultsEndCleanly) {
     Board b(ini, HolidayDat());
     RunResult r = b.Run(kThanksgiving);
     EXPECT_EQ(253, r.status);
-    EXPECT_EQ("Your source file TURKEY.ANS   does not exist.\n" + TrapTail(253),
+    EXPECT_EQ("dayvex: " + fs::canonical(b.dir.path()).string() +
+                  "/screens: no screen file TURKEY.ANS in this folder (put "
+                  "the screen file there, or name another in DAYVEX.DAT with "
+                  "dayvex-db export and import)\n"
+                  "Your source file TURKEY.ANS   does not exist.\n" +
+                  TrapTail(253),
               r.err);
     EXPECT_EQ(ini, b.Ini());
   }
@@ -223,9 +228,11 @@ TEST(InstallE2eTest, FaultsEndCleanly) {
     RunResult r = b.Run(kThanksgiving);
     EXPECT_EQ(253, r.status);
     EXPECT_EQ(
-        "dayvex: the screen file \"..\\KEY.ANS\" is not a plain file name "
-        "in the source directory\n"
-        "Your source file ..\\KEY.ANS   does not exist.\n" +
+        "dayvex: " + fs::canonical(b.dir.path()).string() +
+            "/screens: the screen file \"..\\KEY.ANS\" is not a plain file "
+            "name in this folder (give its record in DAYVEX.DAT a plain file "
+            "name with dayvex-db export and import)\n"
+            "Your source file ..\\KEY.ANS   does not exist.\n" +
             TrapTail(253),
         r.err);
     EXPECT_EQ((std::map<std::string, std::string>{
@@ -241,7 +248,12 @@ TEST(InstallE2eTest, FaultsEndCleanly) {
     Board b(bad, HolidayDat());
     RunResult r = b.Run(kPlainDay);
     EXPECT_EQ(250, r.status);
-    EXPECT_EQ("SEQUENCE must be 0, 1 or 2.\n" + TrapTail(250), r.err);
+    EXPECT_EQ("dayvex: " + fs::canonical(b.dir.path()).string() +
+                  "/DAYVEX.INI: SEQUENCE=3 is none of the three ways to "
+                  "choose a day's default screens (set SEQUENCE=0, 1 or 2 in "
+                  "DAYVEX.INI)\nSEQUENCE must be 0, 1 or 2.\n" +
+                  TrapTail(250),
+              r.err);
     EXPECT_EQ(2u, Board::In(b.bbs).size()) << "no file was touched";
     EXPECT_EQ(bad, b.Ini());
   }

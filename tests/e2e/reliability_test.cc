@@ -312,20 +312,22 @@ struct Fault {
 constexpr Fault kFaults[] = {
     {"ENOSPC", ENOSPC, 61}, {"EACCES", EACCES, 70}, {"EIO", EIO, 57}};
 
-// The trap's first line for a service error: "dayvex: PATH: reason", PATH
-// being one of the board's files or directories.
+// The trap's first line for a service error: "dayvex: PATH: reason (what
+// to do)", PATH being one of the board's files or directories.
 void ExpectNamesFileAndReason(const Scenario& s, const std::string& err,
                               const Fault& fault) {
   const std::string reason = std::string(": ") + std::strerror(fault.err);
-  const std::string first = err.substr(0, err.find('\n'));
+  std::string first = err.substr(0, err.find('\n'));
+  ASSERT_TRUE(first.ends_with(")")) << err;
+  first.erase(first.rfind(" ("));
   ASSERT_EQ(0u, first.rfind("dayvex: ", 0)) << err;
   ASSERT_GT(first.size(), 8 + reason.size()) << err;
   ASSERT_EQ(reason, first.substr(first.size() - reason.size())) << err;
   std::string path = first.substr(8, first.size() - 8 - reason.size());
-  // A write names its operation first.
+  // A write names its operation after the file.
   for (const char* verb :
-       {"cannot replace ", "cannot create ", "cannot delete "}) {
-    if (path.rfind(verb, 0) == 0) path.erase(0, std::string(verb).size());
+       {": cannot replace it", ": cannot create it", ": cannot delete it"}) {
+    if (path.ends_with(verb)) path.erase(path.size() - std::strlen(verb));
   }
   std::string lower = path;
   std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -335,7 +337,8 @@ void ExpectNamesFileAndReason(const Scenario& s, const std::string& err,
     std::string f = file;
     std::transform(f.begin(), f.end(), f.begin(),
                    [](unsigned char c) { return std::tolower(c); });
-    known = known || f == lower;
+    // Named in full: the board folder's path, then the file in it.
+    known = known || lower.ends_with("/" + f);
   }
   EXPECT_TRUE(known) << "the message names " << path;
   EXPECT_NE(std::string::npos,
@@ -422,7 +425,7 @@ TEST(ReliabilityTest, RealWriteFailuresLeaveTheBoardIntact) {
       }
       ++failed;
       EXPECT_EQ(61, r.status) << r.err;
-      EXPECT_NE(std::string::npos, r.err.find(": File too large\n")) << r.err;
+      EXPECT_NE(std::string::npos, r.err.find(": File too large (")) << r.err;
       ExpectIntact(s, dir.path(), /*temporaries_allowed=*/false);
     }
   }
@@ -502,6 +505,98 @@ TEST(ReliabilityTest, AKilledRunLosesNothingAndTheNextRunRecovers) {
   }
   EXPECT_GT(temporaries_seen, 0) << "no kill fell inside an atomic write";
   RecordProperty("kills", kills);
+}
+
+// SIBLINGS=aside on a Mystic board: bullet.an1 and bullet.an2 would take
+// logons from the Christmas screen, so the Christmas run sets them aside in
+// display/.dayvex-aside, and a plain day's run brings them back.
+const std::string kSiblingOne = "sibling one\r\n";
+const std::string kSiblingTwo = "sibling two\r\n";
+
+std::map<std::string, std::string> AsideBoard() {
+  return {{"DAYVEX.INI", Ini({"TARGETFILE1=BULLET", "ANSI=ANS", "ASCII=ASC",
+                              "SOURCEPATH=SCREENS", "TARGETPATH=DISPLAY"},
+                             "BBS=mystic\r\nSIBLINGS=aside\r\n")},
+          {"DAYVEX.DAT",
+           DatabaseBytes({MakeRecord("Default", "DEFAULT.ANS", 4),
+                          MakeRecord("Christmas", "XMAS.ANS", 1, 12, 25)})},
+          {"screens/xmas.ans", "christmas\r\n"},
+          {"screens/default.ans", "every day\r\n"},
+          {"display/bullet.ans", kOld},
+          {"display/bullet.an1", kSiblingOne},
+          {"display/bullet.an2", kSiblingTwo}};
+}
+
+// Each sibling whole in exactly one place, aside only while DAYVEX.ASD
+// lists it; the display file old or new; with `in_place`, both at home.
+void ExpectSiblingsAccountedFor(const fs::path& root, bool in_place) {
+  const auto files = Snapshot(root);
+  auto at = [&](const std::string& path) -> Content {
+    auto it = files.find(path);
+    return it == files.end() ? Content() : Content(it->second);
+  };
+  for (const auto& [name, bytes] :
+       {std::pair{std::string("bullet.an1"), kSiblingOne},
+        std::pair{std::string("bullet.an2"), kSiblingTwo}}) {
+    const Content here = at("display/" + name);
+    const Content aside = at("display/.dayvex-aside/" + name);
+    EXPECT_NE(here.has_value(), aside.has_value()) << name;
+    EXPECT_EQ(bytes, here ? *here : aside.value_or("")) << name;
+    if (aside) {
+      EXPECT_NE(std::string::npos,
+                at("dayvex.asd").value_or("").find("\tdisplay/" + name))
+          << name << " is aside without its record";
+    }
+    if (in_place) {
+      EXPECT_TRUE(here.has_value()) << name << " is not back";
+    }
+  }
+  EXPECT_THAT((std::vector<Content>{kOld, "|CLchristmas\r\n"}),
+              ::testing::Contains(at("display/bullet.ans")));
+}
+
+TEST(ReliabilityTest, SiblingsSetAsideAreAlwaysAccountedFor) {
+  int interrupted = 0;
+  for (const char* plan : {"DAYVEX_TEST_FAULT", "DAYVEX_TEST_KILL_AT"}) {
+    const bool kill = std::string(plan) == "DAYVEX_TEST_KILL_AT";
+    for (int n = 1; n < 200; ++n) {
+      SCOPED_TRACE(std::string(plan) + " at operation " + std::to_string(n));
+      ScopedTempDir dir;
+      Scenario s;
+      s.date = "2026-12-25";
+      s.files = AsideBoard();
+      LayBoard(s, dir.path());
+      RunResult r = RunOn(
+          s, dir.path(), {{plan, std::to_string(n) + (kill ? "" : ":ENOSPC")}});
+      if (r.status == 0) {
+        EXPECT_EQ(kSiblingOne,
+                  ReadFile(dir.path() / "display/.dayvex-aside/bullet.an1"));
+        break;
+      }
+      ++interrupted;
+      ASSERT_EQ(kill ? kKilled : 61, r.status) << r.err;
+      // A failed run puts them back; a killed one may leave them aside.
+      ExpectSiblingsAccountedFor(dir.path(), !kill);
+      for (const auto& [path, bytes] : Snapshot(dir.path())) {
+        if (IsTemporaryName(fs::path(path).filename())) {
+          Backdate(dir.path() / path);
+        }
+      }
+      // The next run, on a day without a holiday, brings them back.
+      s.date = "2026-12-22";
+      RunResult again = RunOn(s, dir.path());
+      ASSERT_EQ(0, again.status) << again.err;
+      const auto after = Snapshot(dir.path());
+      EXPECT_EQ(kSiblingOne, after.at("display/bullet.an1"));
+      EXPECT_EQ(kSiblingTwo, after.at("display/bullet.an2"));
+      EXPECT_EQ("|CLevery day\r\n", after.at("display/bullet.ans"));
+      for (const auto& [path, bytes] : after) {
+        EXPECT_EQ(std::string::npos, path.find(".dayvex-")) << path;
+        EXPECT_NE("dayvex.asd", path);
+      }
+    }
+  }
+  EXPECT_GT(interrupted, 16) << "the faults reach the moves";
 }
 
 // A temporary file younger than ten minutes may belong to a write under way

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -74,15 +75,20 @@ TEST(BannerScreenTest, FrameTitleDateAndProgressLines) {
     EXPECT_TRUE(ColorsAt(s, row, 1, static_cast<int>(progress[i].size()),
                          kWhite, kBlack));
   }
-  // The log line of a good run closes it.
-  EXPECT_TRUE(RowIs(s, 11,
-                    "dayvex: installed 2026-12-22: BULLET SOLSTICE.ANS as "
-                    "BBS\\BULLET.ANS"));
-  EXPECT_TRUE(RowIs(s, 12, ""));
+  // The log line of a good run closes it, naming the display file as it
+  // is on disk, in full (so it runs on into the next row).
+  const std::string log =
+      "dayvex: installed 2026-12-22: BULLET SOLSTICE.ANS as " +
+      std::filesystem::canonical(board.path()).string() + "/bbs/bullet.ans";
+  ASSERT_GT(log.size(), 80u);
+  ASSERT_LE(log.size(), 160u);
+  EXPECT_TRUE(RowIs(s, 11, log.substr(0, 80)));
+  EXPECT_TRUE(RowIs(s, 12, log.substr(80)));
+  EXPECT_TRUE(RowIs(s, 13, ""));
   // The shell's prompt afterwards comes in the terminal's own colours.
-  EXPECT_TRUE(CursorAt(s, 12, 1));
+  EXPECT_TRUE(CursorAt(s, 13, 1));
   run.EchoAfterwards("$ ");
-  EXPECT_TRUE(ColorsAt(run.Screen(), 12, 1, 2, kDefaultColor, kDefaultColor));
+  EXPECT_TRUE(ColorsAt(run.Screen(), 13, 1, 2, kDefaultColor, kDefaultColor));
 }
 
 TEST(BannerScreenTest, SingleDigitMonthAndDayWithoutOldFiles) {
@@ -120,7 +126,7 @@ struct ErrorCase {
   const char* name;
   bool ini;
   int status;
-  int first_row;  // where the error lines start
+  int first_row;  // where the error lines start (the added line first)
   std::vector<std::string> lines;
 };
 
@@ -135,12 +141,16 @@ TEST_P(ErrorScreenTest, LinesAndTheTerminalAsFound) {
   PtyRun run(board.Options("2026-12-22"));
   ASSERT_EQ(c.status, run.WaitForExit()) << run.Screen().Dump();
   Snapshot s = run.Screen();
+  // The line that says where and what to do comes first (over more than
+  // one row, for it names the board's folder in full), then the design's.
+  EXPECT_TRUE(TextAt(s, c.first_row, 1, "dayvex: /"));
+  int first = c.first_row + 1;
+  while (first < c.first_row + 4 && !RowIs(s, first, c.lines[0])) ++first;
   for (std::size_t i = 0; i < c.lines.size(); ++i) {
-    EXPECT_TRUE(RowIs(s, c.first_row + static_cast<int>(i), c.lines[i]));
+    EXPECT_TRUE(RowIs(s, first + static_cast<int>(i), c.lines[i]));
   }
-  EXPECT_TRUE(
-      TextAt(s, c.first_row + 2, 1, " " + std::to_string(c.status) + " "));
-  EXPECT_TRUE(CursorAt(s, c.first_row + 4, 1));
+  EXPECT_TRUE(TextAt(s, first + 2, 1, " " + std::to_string(c.status) + " "));
+  EXPECT_TRUE(CursorAt(s, first + 4, 1));
   EXPECT_TRUE(s.cursor_visible);
 
   const termios before = run.initial_modes();
@@ -149,8 +159,8 @@ TEST_P(ErrorScreenTest, LinesAndTheTerminalAsFound) {
   EXPECT_EQ(before.c_iflag, after.c_iflag);
   EXPECT_EQ(before.c_oflag, after.c_oflag);
   run.EchoAfterwards("$ ");
-  EXPECT_TRUE(ColorsAt(run.Screen(), c.first_row + 4, 1, 2, kDefaultColor,
-                       kDefaultColor));
+  EXPECT_TRUE(
+      ColorsAt(run.Screen(), first + 4, 1, 2, kDefaultColor, kDefaultColor));
 }
 
 INSTANTIATE_TEST_SUITE_P(

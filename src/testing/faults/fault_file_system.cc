@@ -19,14 +19,14 @@ class CountedReplacement final : public FileReplacement {
       : files_(files), inner_(std::move(inner)), path_(std::move(path)) {}
   void Write(std::span<const uint8_t> data) override {
     if (data.empty()) return;
-    files_.Count("cannot replace " + path_);
+    files_.Count(path_ + ": cannot replace it");
     inner_->Write(data);
   }
   void StartFlush() override { inner_->StartFlush(); }
   void Flush() override {
     if (failed_flush_) std::rethrow_exception(failed_flush_);
     try {
-      files_.Count("cannot replace " + path_);
+      files_.Count(path_ + ": cannot replace it");
       inner_->Flush();
     } catch (...) {
       // As on a real disk, a flush that failed fails again.
@@ -36,7 +36,7 @@ class CountedReplacement final : public FileReplacement {
   }
   void Commit() override {
     if (failed_flush_) std::rethrow_exception(failed_flush_);
-    files_.Count("cannot replace " + path_);
+    files_.Count(path_ + ": cannot replace it");
     inner_->Commit();
   }
 
@@ -93,19 +93,30 @@ std::unique_ptr<ByteSource> FaultInjectingFileSystem::OpenSource(
 std::unique_ptr<FileReplacement> FaultInjectingFileSystem::BeginReplace(
     std::string_view dos_name, bool follow_link) {
   std::string path = inner_.Resolve(dos_name);
-  Count("cannot replace " + path);
+  Count(path + ": cannot replace it");
   return std::make_unique<CountedReplacement>(
       *this, inner_.BeginReplace(dos_name, follow_link), path);
 }
 
 void FaultInjectingFileSystem::CreateEmpty(std::string_view dos_name) {
-  Count("cannot create " + inner_.Resolve(dos_name));
+  Count(inner_.Resolve(dos_name) + ": cannot create it");
   inner_.CreateEmpty(dos_name);
 }
 
 void FaultInjectingFileSystem::Remove(std::string_view dos_name) {
-  Count("cannot delete " + inner_.Resolve(dos_name));
+  Count(inner_.Resolve(dos_name) + ": cannot delete it");
   inner_.Remove(dos_name);
+}
+
+void FaultInjectingFileSystem::MakeDirectory(std::string_view dos_dir) {
+  Count("cannot make " + inner_.Resolve(dos_dir));
+  inner_.MakeDirectory(dos_dir);
+}
+
+bool FaultInjectingFileSystem::MoveNoReplace(std::string_view from,
+                                             std::string_view to) {
+  Count("cannot move " + inner_.Resolve(from));
+  return inner_.MoveNoReplace(from, to);
 }
 
 }  // namespace dayvex
