@@ -258,8 +258,9 @@ class Checker {
         return false;
       default:
         AddFinding(c, Severity::kWarning,
-                   "rule type " + std::to_string(r.ruleType) +
-                       " is not 1 to 12: the record takes part in no rule");
+                   "rule type " + std::to_string(r.ruleType) + " is not 1 to " +
+                       std::to_string(kLastCalendarRule) +
+                       ": the record takes part in no rule");
         return false;
     }
   }
