@@ -183,6 +183,23 @@ void PrintWhatIsLeft(BoardFiles& board, const PackAddition& addition,
                      const std::string& where) {
   try {
     const Settings settings = board.ReadSettings();
+    // The suggested screens end in .ANS; a board of other extensions
+    // would stop with error 252 on each of those days.
+    std::set<std::string> unusable;
+    for (const PackAddition::Added& a : addition.added) {
+      if (VariantOf(a.screen, settings) == Variant::kNone) {
+        unusable.insert(a.screen);
+      }
+    }
+    if (!unusable.empty()) {
+      std::printf(
+          "warning: %zu screen name%s end%s in neither %s (ANSI=) nor %s "
+          "(ASCII=): dayvex stops with error 252 on their days; rename them "
+          "in the database (dayvex-db export, edit, import)\n",
+          unusable.size(), unusable.size() == 1 ? "" : "s",
+          unusable.size() == 1 ? "s" : "", settings.ANSI.c_str(),
+          settings.ASCII.c_str());
+    }
     std::set<std::string> missing;
     for (const PackAddition::Added& a : addition.added) {
       if (settings.ARCHIVE.empty() &&

@@ -79,6 +79,32 @@ TEST(PackEdgesTest, ScreenOfNeitherExtensionIsRefused) {
   EXPECT_NE(before, ReadFile(db));
 }
 
+// Without --screen the pack's suggested names (ending in .ANS) are added,
+// with a warning when the board's extensions are others.
+TEST(PackEdgesTest, SuggestedScreensOfNeitherExtensionAreWarnedOf) {
+  ScopedTempDir dir;
+  ASSERT_EQ(0, RunIn(dir.path(), DbToolBinary(), {"init", "bbs"}).status);
+  const fs::path ini = dir.path() / "bbs" / "DAYVEX.INI";
+  std::string settings = ReadFile(ini);
+  const std::size_t at = settings.find("ANSI=.ANS");
+  ASSERT_NE(at, std::string::npos);
+  settings.replace(at, 9, "ANSI=.AN1");
+  WriteFile(ini, settings);
+  RunResult add =
+      RunIn(dir.path(), DbToolBinary(), {"pack", "add", "DE", "bbs"});
+  EXPECT_EQ(0, add.status) << add.err;
+  EXPECT_THAT(add.out, HasSubstr("screen names end in neither .AN1 (ANSI=) "
+                                 "nor .ASC (ASCII=): dayvex stops with error "
+                                 "252"));
+  // On the demo's own extensions, no such warning.
+  ScopedTempDir plain;
+  ASSERT_EQ(0, RunIn(plain.path(), DbToolBinary(), {"init", "bbs"}).status);
+  RunResult fine =
+      RunIn(plain.path(), DbToolBinary(), {"pack", "add", "DE", "bbs"});
+  EXPECT_EQ(0, fine.status) << fine.err;
+  EXPECT_THAT(fine.out, Not(HasSubstr("error 252")));
+}
+
 // A Chinese leap-month record without a date in the coming years gets one
 // note with one range: the days its line's "next" looks at.
 TEST(PackEdgesTest, UndatedCalendarRecordIsToldOnceOverOneRange) {
