@@ -419,5 +419,42 @@ TEST(ProfilesE2eTest, DryRunShowsTheProfilesNames) {
   EXPECT_EQ((Files{{"bullet.msg", "yesterday\r\n"}}), b.Display());
 }
 
+// A profile key far below line 13 counts: a bad value there is the run's
+// warning, and a good one is in force.
+TEST(ProfilesE2eTest, KeysFarBelowLineThirteenCount) {
+  std::vector<std::string> lines = {"BBS=mystic"};
+  for (int n = 0; n < 28; ++n) lines.push_back("; a comment");
+  lines.push_back("SAUCE=bogus");  // line 43
+  Board b("crlf.ans", lines);
+  RunResult r = b.Run();
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos,
+            r.err.find("dayvex: DAYVEX.INI: warning: line 43: SAUCE=bogus is "
+                       "not strip or keep: ignored\n"))
+      << r.err;
+  EXPECT_EQ("|CL\x1b[2J\r\n\x1b[1;33m  TURKEY\r\n\x1b[0m  day\r\n",
+            b.Display().at("bullet.ans"));
+}
+
+// A screen that holds no line for the profile: the dry run stops with 62
+// as the run does, and nothing changes.
+TEST(ProfilesE2eTest, DryRunForeseesAScreenThatHoldsNoLine) {
+  Board b("crlf.ans", {"BBS=mystic"});
+  WriteFile(b.screens / "TURKEY.ANS", "\x1aSAUCE00" + std::string(121, '\0'));
+  WriteFile(b.bbs / "bullet.ans", "yesterday\r\n");
+  for (const bool dry_run : {true, false}) {
+    SCOPED_TRACE(dry_run);
+    RunOptions options;
+    options.cwd = b.dir.path();
+    options.date = kThanksgiving;
+    if (dry_run) options.args = {"--dry-run"};
+    const RunResult r = RunBinary(options);
+    EXPECT_EQ(62, r.status) << r.out << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("the screen holds no line"))
+        << r.err;
+    EXPECT_EQ("yesterday\r\n", b.Display().at("bullet.ans"));
+  }
+}
+
 }  // namespace
 }  // namespace dayvex::e2e
