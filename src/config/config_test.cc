@@ -278,6 +278,13 @@ class EditingFileSystem final : public FileSystem {
   }
   void CreateEmpty(std::string_view n) override { inner_.CreateEmpty(n); }
   void Remove(std::string_view n) override { inner_.Remove(n); }
+  std::vector<std::string> List(std::string_view d) override {
+    return inner_.List(d);
+  }
+  void MakeDirectory(std::string_view d) override { inner_.MakeDirectory(d); }
+  bool MoveNoReplace(std::string_view a, std::string_view b) override {
+    return inner_.MoveNoReplace(a, b);
+  }
   int RemoveStaleTemporaries(std::string_view d, int64_t b) override {
     return inner_.RemoveStaleTemporaries(d, b);
   }

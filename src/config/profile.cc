@@ -66,8 +66,9 @@ constexpr std::array<PackageEntry, 7> kPackages = {{
 }};
 
 // The keys of the lines after the 13th.
-constexpr std::array<std::string_view, 6> kProfileKeys = {
-    "BBS=", "CLEARANSI=", "CLEARASCII=", "FIRSTLINE=", "SAUCE=", "ASCIITWIN="};
+constexpr std::array<std::string_view, 7> kProfileKeys = {
+    "BBS=",   "CLEARANSI=", "CLEARASCII=", "FIRSTLINE=",
+    "SAUCE=", "ASCIITWIN=", "SIBLINGS="};
 
 }  // namespace
 
@@ -125,7 +126,10 @@ std::string BoardProfile::DisplayExtension(bool ascii,
 
 std::string BoardProfile::Summary() const {
   std::string out = "BBS=" + std::string(PackageName(package)) + " (";
-  if (!rewrites()) return out + "the art copied as it is)";
+  const std::string aside = siblings == SiblingsMode::kAside
+                                ? "; siblings that hide it set aside"
+                                : "";
+  if (!rewrites()) return out + "the art copied as it is" + aside + ")";
   auto clear = [](const std::string& code) {
     std::string shown;
     for (char c : code) {
@@ -166,7 +170,7 @@ std::string BoardProfile::Summary() const {
     out += "; ASCII screens as NAME" + ascii_display_ext;
   }
   out += ascii_twin ? "; an empty ASCII twin" : "; no ASCII twin";
-  return out + ")";
+  return out + aside + ")";
 }
 
 std::string UnescapeClearLine(std::string_view value, std::string* bad) {
@@ -303,6 +307,14 @@ BoardProfile ParseBoardProfile(const std::vector<std::string>& lines,
         profile.ascii_twin = false;
       } else {
         bad_value("empty or none");
+      }
+    } else if (key == "SIBLINGS=") {
+      if (word == "warn") {
+        profile.siblings = SiblingsMode::kWarn;
+      } else if (word == "aside") {
+        profile.siblings = SiblingsMode::kAside;
+      } else {
+        bad_value("warn or aside");
       }
     }
   }

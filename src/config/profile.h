@@ -40,6 +40,13 @@ struct RewriteOptions {
   LineEnds line_ends = LineEnds::kDos;
 };
 
+/// What the run does with the files the package would show instead of a
+/// display file (width variants, random and menu-set siblings).
+enum class SiblingsMode {
+  kWarn,   // it names them in a warning
+  kAside,  // while the target shows a holiday, they wait in .dayvex-aside
+};
+
 enum class BoardPackage {
   kPcboard,
   kSynchronet,
@@ -80,6 +87,8 @@ struct BoardProfile {
   /// The extension the package reads an ASCII screen under, whatever
   /// ASCII= says (".MSG" for WWIV); empty: the ASCII= extension.
   std::string ascii_display_ext;
+  /// SIBLINGS=warn|aside.
+  SiblingsMode siblings = SiblingsMode::kWarn;
 
   /// Problems with the lines after the 13th, each "line N: ...".
   std::vector<std::string> warnings;
@@ -120,10 +129,10 @@ BoardProfile DefaultProfile(BoardPackage package);
 /// letters at the start of a line: BBS=, CLEARANSI=, CLEARASCII=
 /// (\e \f \r \n \\ escapes; empty: no line),
 /// FIRSTLINE=replace|insert|prefix,
-/// SAUCE=strip|keep, ASCIITWIN=empty|none. BBS= chooses the base profile,
-/// wherever it stands; the other keys override one part of it; a later line
-/// wins. Lines starting with ";" or "#", and empty lines, are comments.
-/// Anything else is a warning, never an error.
+/// SAUCE=strip|keep, ASCIITWIN=empty|none, SIBLINGS=warn|aside. BBS= chooses
+/// the base profile, wherever it stands; the other keys override one part of
+/// it; a later line wins. Lines starting with ";" or "#", and empty lines, are
+/// comments. Anything else is a warning, never an error.
 BoardProfile ParseBoardProfile(const std::vector<std::string>& lines,
                                int first_number);
 

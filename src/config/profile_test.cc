@@ -34,6 +34,7 @@ TEST(ProfileTest, KeysAfterTheThirteenthLine) {
                     "\r\n"
                     "bbs=Synchronet\r\n"
                     "ASCIITWIN=none\n"
+                    "Siblings=Aside\r\n"
                     "SAUCE=strip\r";
   Settings s = ParseSettings(ini);
   EXPECT_EQ(BoardPackage::kSynchronet, s.profile.package);
@@ -42,11 +43,15 @@ TEST(ProfileTest, KeysAfterTheThirteenthLine) {
   EXPECT_EQ(FirstLineMode::kReplace, s.profile.first_line);
   EXPECT_EQ(SauceMode::kStrip, s.profile.sauce);
   EXPECT_FALSE(s.profile.ascii_twin);
+  EXPECT_EQ(SiblingsMode::kAside, s.profile.siblings);
+  EXPECT_THAT(s.profile.Summary(),
+              HasSubstr("; siblings that hide it set aside)"));
   EXPECT_TRUE(s.profile.warnings.empty());
   // BBS= inside the 13 lines is a comment line there.
   Settings inside = ParseSettings(
       testing::IniText({"TARGETFILE1=A", "BBS=mystic", "firstline=prefix"}));
   EXPECT_EQ(BoardPackage::kPcboard, inside.profile.package);
+  EXPECT_EQ(SiblingsMode::kWarn, inside.profile.siblings);
   EXPECT_THAT(inside.profile.misplaced,
               ElementsAre("line 2: BBS= is read only after line 13",
                           "line 3: FIRSTLINE= is read only after line 13"));
@@ -110,7 +115,8 @@ TEST(ProfileTest, UnknownKeysAndValuesAreWarnings) {
                     "COLOR=7\r\n"         // 16
                     "LAST=3\r\n"          // 17
                     "CLEARASCII=\\q\r\n"  // 18
-                    "just words\r\n";     // 19
+                    "just words\r\n"      // 19
+                    "SIBLINGS=hide\r\n";  // 20
   Settings s = ParseSettings(ini);
   EXPECT_EQ(BoardPackage::kPcboard, s.profile.package);
   EXPECT_EQ(SauceMode::kStrip, s.profile.sauce);
@@ -126,13 +132,15 @@ TEST(ProfileTest, UnknownKeysAndValuesAreWarnings) {
                      "synchronet, mystic, enigma, wwiv, talisman, none: "
                      "installed as pcboard"),
                   HasSubstr("line 15: SAUCE=maybe is not strip or keep"),
-                  HasSubstr("line 18: CLEARASCII=: \\q is not an escape")));
+                  HasSubstr("line 18: CLEARASCII=: \\q is not an escape"),
+                  HasSubstr("line 20: SIBLINGS=hide is not warn or aside")));
   // The values it does not know are the run's warnings too; the unknown
   // BBS= has its own line.
   EXPECT_THAT(
       ProfileRunWarnings(s.profile),
       ElementsAre(HasSubstr("line 15: SAUCE=maybe is not strip or keep"),
-                  HasSubstr("line 18: CLEARASCII=: \\q")));
+                  HasSubstr("line 18: CLEARASCII=: \\q"),
+                  HasSubstr("line 20: SIBLINGS=hide")));
 }
 
 TEST(ProfileTest, EveryPackageHasAName) {

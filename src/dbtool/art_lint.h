@@ -29,17 +29,6 @@ std::vector<std::string> LintScreenArt(const BoardProfile& profile, bool ascii,
 /// (ENiGMA: both join its random pool).
 std::vector<std::string> LintAsciiTwin(const Settings& settings);
 
-/// The names in the target directory that the profile's package would show
-/// instead of, or beside, a display file of that name (random variants,
-/// width-specific copies), for every target name in use.
-std::vector<std::string> RandomSiblingNames(const Settings& settings);
-
-/// The warnings about those siblings that exist (`has_entry` answers for a
-/// DOS name relative to the board).
-std::vector<std::string> LintTargetSiblings(
-    const Settings& settings,
-    const std::function<bool(std::string_view dos_name)>& has_entry);
-
 }  // namespace dayvex
 
 #endif  // DAYVEX_DBTOOL_ART_LINT_H_

@@ -122,39 +122,5 @@ TEST(ArtLintTest, EmptyTwinThePackageWouldShow) {
   }
 }
 
-TEST(ArtLintTest, RandomSiblings) {
-  Settings s;
-  s.TARGETPATH = "BBS\\";
-  s.targets = {"WELCOME"};
-  s.ANSI = ".ANS";
-  s.ASCII = ".ASC";
-  const std::set<std::string> present = {
-      "BBS\\WELCOME1.ANS", "BBS\\WELCOME.2.ANS", "BBS\\WELCOME.AN3",
-      "BBS\\WELCOME.0", "BBS\\WELCOME.132col.ANS"};
-  auto has = [&](std::string_view name) {
-    return present.count(std::string(name)) > 0;
-  };
-  struct Case {
-    BoardPackage package;
-    std::vector<std::string> found;
-  };
-  const Case cases[] = {
-      {BoardPackage::kPcboard, {}},
-      {BoardPackage::kEnigma, {"BBS\\WELCOME1.ANS"}},
-      {BoardPackage::kSynchronet,
-       {"BBS\\WELCOME1.ANS", "BBS\\WELCOME.132col.ANS"}},
-      {BoardPackage::kMystic, {"BBS\\WELCOME.2.ANS", "BBS\\WELCOME.AN3"}},
-      {BoardPackage::kWwiv, {"BBS\\WELCOME.0"}},
-  };
-  for (const Case& c : cases) {
-    s.profile = DefaultProfile(c.package);
-    std::vector<std::string> warnings = LintTargetSiblings(s, has);
-    ASSERT_EQ(c.found.size(), warnings.size()) << PackageName(c.package);
-    for (std::size_t i = 0; i < c.found.size(); ++i) {
-      EXPECT_THAT(warnings[i], HasSubstr(c.found[i] + " is in the target"));
-    }
-  }
-}
-
 }  // namespace
 }  // namespace dayvex

@@ -12,6 +12,7 @@
 #include "platform/directory.h"
 #include "platform/file_system.h"
 #include "swap/plan.h"
+#include "swap/siblings.h"
 
 namespace dayvex {
 namespace {
@@ -100,9 +101,8 @@ class BoardLook {
     facts_.read_screen = [this](std::string_view screen) {
       return ReadScreen(screen);
     };
-    facts_.has_entry = [this](std::string_view name) {
-      return board_.HasEntry(name);
-    };
+    if (facts_.target_dir_exists) SeeTargets(s);
+    facts_.aside_lines = AsideLines(s, board_files_);
     return facts_;
   }
 
@@ -112,6 +112,35 @@ class BoardLook {
     FileSystemSettings settings = FileSystemSettingsFromEnvironment();
     settings.base_dir = AbsolutePath(dir);
     return settings;
+  }
+
+  // What callers see of each target once an ANSI screen is its display
+  // file (with the profile's empty twin), whatever the date.
+  void SeeTargets(const Settings& s) {
+    for (std::size_t t = 0; t < s.targets.size(); ++t) {
+      if (s.targets[t].empty()) continue;
+      std::optional<std::string> ansi =
+          BoardPath(board_files_, DisplayFile(s, t, s.ANSI));
+      std::optional<std::string> ascii = BoardPath(
+          board_files_,
+          DisplayFile(s, t, s.profile.DisplayExtension(true, s.ANSI, s.ASCII)));
+      if (!ansi || !ascii) continue;
+      std::vector<std::string> installed = {*ansi};
+      std::vector<FolderChange> changes = {{*ansi, FolderChange::Kind::kData}};
+      if (s.profile.ascii_twin) {
+        installed.push_back(*ascii);
+        changes.push_back({*ascii, FolderChange::Kind::kEmpty});
+      } else {
+        changes.push_back({*ascii, FolderChange::Kind::kGone});
+      }
+      const TargetSight sight =
+          SeeTarget(s, board_files_, t, installed, changes);
+      for (std::string& line : SightLines(s, sight)) {
+        (line.find(": hidden by ") != std::string::npos ? facts_.hiding_lines
+                                                        : facts_.caller_lines)
+            .push_back(std::move(line));
+      }
+    }
   }
 
   std::optional<std::vector<uint8_t>> ReadScreen(std::string_view screen) {

@@ -420,10 +420,14 @@ void CheckBoard(CheckReport& report, const BoardFacts& board,
   for (std::string& text : LintAsciiTwin(s)) {
     add(Severity::kWarning, std::move(text));
   }
-  if (board.has_entry && board.target_dir_exists) {
-    for (std::string& text : LintTargetSiblings(s, board.has_entry)) {
-      add(Severity::kWarning, std::move(text));
-    }
+  for (const std::string& text : board.caller_lines) {
+    add(Severity::kNote, "callers see, with an ANSI screen installed: " + text);
+  }
+  for (const std::string& text : board.hiding_lines) {
+    add(Severity::kWarning, text);
+  }
+  for (const std::string& text : board.aside_lines) {
+    add(Severity::kNote, text);
   }
 }
 

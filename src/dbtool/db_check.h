@@ -60,8 +60,13 @@ struct BoardFacts {
   /// nullopt when they cannot be read.
   std::function<std::optional<std::vector<uint8_t>>(std::string_view)>
       read_screen;
-  /// True when an entry of that DOS name exists (for the target directory).
-  std::function<bool(std::string_view dos_name)> has_entry;
+  /// What callers would see of each target with an ANSI screen installed,
+  /// by the package's lookup over the folders it reads (SightLines): the
+  /// lines that say what is shown, and those naming a file that hides it.
+  std::vector<std::string> caller_lines;
+  std::vector<std::string> hiding_lines;
+  /// The files set aside by SIBLINGS=aside (AsideLines).
+  std::vector<std::string> aside_lines;
 };
 
 /// Checks database bytes. Without `board` only the file and its records are

@@ -14,6 +14,7 @@
 #include "platform/terminal.h"
 #include "swap/plan.h"
 #include "swap/select.h"
+#include "swap/siblings.h"
 
 namespace dayvex {
 namespace {
@@ -157,8 +158,11 @@ PreviewResult PreviewDate(FileSystem& files, const Settings& settings,
   }
 
   InstallPlan plan;
+  std::vector<std::string> warnings;
   try {
     plan = PlanInstallation(*board, selection.screens);
+    PlanSiblings(*board, HolidayTargets(selection, settings.targets.size()),
+                 plan, warnings);
   } catch (const Error& e) {
     out += StopLine(e);
     result.status = 1;
@@ -167,6 +171,15 @@ PreviewResult PreviewDate(FileSystem& files, const Settings& settings,
   out += "The run would:\n";
   for (const std::string& line : PlanLines(plan)) {
     out += "  " + ShownText(line) + "\n";
+  }
+  for (const std::string& line : warnings) {
+    out += "The run would warn: " + ShownText(line) + "\n";
+  }
+  out += "Callers would see:\n";
+  for (const TargetSight& sight : SeeTargets(settings, files, plan)) {
+    for (const std::string& line : SightLines(settings, sight)) {
+      out += "  " + ShownText(line) + "\n";
+    }
   }
   for (const InstallStep& step : plan.steps) {
     if (const auto* replace = std::get_if<ReplaceDisplay>(&step)) {

@@ -74,7 +74,13 @@ TEST_F(PreviewTest, HolidayScreensGoToTheDisplayFiles) {
       "  DEL DISPLAY\\BULLET.ANS\n"
       "  COPY SCREENS\\XMAS.ANS     DISPLAY\\BULLET.ANS\n"
       "  create the empty DISPLAY\\BULLET.ASC\n"
-      "  first line of DISPLAY\\BULLET.ANS becomes @CLS@\n",
+      "  first line of DISPLAY\\BULLET.ANS becomes @CLS@\n"
+      "Callers would see:\n"
+      "  BULLET: ANSI callers at 80 columns see DISPLAY/bullet.ans\n"
+      "  BULLET: callers without ANSI at 80 columns see DISPLAY/bullet.asc "
+      "(empty)\n"
+      "  NEWS: ANSI callers at 80 columns see nothing\n"
+      "  NEWS: callers without ANSI at 80 columns see nothing\n",
       r.text);
 }
 

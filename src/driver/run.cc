@@ -51,6 +51,45 @@ void RemoveStaleTemporaries(FileSystem& files, const Settings& settings,
   }
 }
 
+// " hidden by FILE, FILE" for a target whose screen another file hides.
+std::string HiddenByText(const RunState& state, std::size_t target) {
+  std::string text;
+  for (const TargetSight& sight : state.sights) {
+    if (sight.target != target) continue;
+    for (const std::string& path : sight.Hiding()) {
+      text += (text.empty() ? " hidden by " : ", ") +
+              state.platform.files.MessagePath(path);
+    }
+  }
+  return text;
+}
+
+// The plan of today's display files, with the moves of SIBLINGS=aside, and
+// what callers will see once it is carried out; each file that hides
+// today's screen is a warning.
+InstallPlan PlanToday(RunState& state, const CheckedBoard& board) {
+  InstallPlan plan = PlanInstallation(board, state.selection.screens);
+  std::vector<std::string> warnings;
+  PlanSiblings(board,
+               HolidayTargets(state.selection, state.settings.targets.size()),
+               plan, warnings);
+  state.sights = SeeTargets(state.settings, state.platform.files, plan);
+  for (const std::string& text : warnings) {
+    state.platform.warn("dayvex: warning: " + text);
+  }
+  return plan;
+}
+
+void WarnOfHiddenScreens(const RunState& state) {
+  for (const TargetSight& sight : state.sights) {
+    for (const std::string& line : SightLines(state.settings, sight)) {
+      if (line.find(": hidden by ") != std::string::npos) {
+        state.platform.warn("dayvex: warning: " + line);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::string InstallLogLine(const RunState& state, const InstallPlan& plan) {
@@ -65,6 +104,7 @@ std::string InstallLogLine(const RunState& state, const InstallPlan& plan) {
       // The display file as it is on disk, not as DAYVEX.INI composed it.
       line += std::string(StripTrailingBlanks(screens[t].screenFile)) + " as " +
               state.platform.files.MessagePath(replace->path);
+      line += HiddenByText(state, t);
     } else if (t < screens.size()) {
       line += "no screen (" +
               std::string(StripTrailingBlanks(screens[t].screenFile)) +
@@ -152,6 +192,14 @@ void PrintDryRun(const RunState& state, const InstallPlan& plan) {
     console.Print("  " + line);
     console.NewLine();
   }
+  console.Print("Callers would see:");
+  console.NewLine();
+  for (const TargetSight& sight : state.sights) {
+    for (const std::string& line : SightLines(state.settings, sight)) {
+      console.Print("  " + line);
+      console.NewLine();
+    }
+  }
 }
 
 // The installation itself. The new rotation position is in place before
@@ -173,9 +221,10 @@ void Install(RunState& state, const CheckedBoard& board) {
   };
   try {
     ShowBanner(platform.console, platform.speaker, state.today);
-    InstallPlan plan = PlanInstallation(board, state.selection.screens);
+    InstallPlan plan = PlanToday(state, board);
     CarryOutPlan(plan, platform.files, platform.console,
                  {save ? &save->file() : nullptr, commit_save});
+    WarnOfHiddenScreens(state);
     platform.console.Print(InstallLogLine(state, plan));
     platform.console.NewLine();
   } catch (...) {
@@ -205,7 +254,8 @@ void RunProgram(RunMode mode, Platform& platform) {
   const CheckedBoard board =
       CheckBoard(state.settings, platform.files, state.holidays);
   if (dry_run) {
-    PrintDryRun(state, PlanInstallation(board, state.selection.screens));
+    const InstallPlan plan = PlanToday(state, board);
+    PrintDryRun(state, plan);
     return;
   }
   Install(state, board);

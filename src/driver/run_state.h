@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/random.h"
 #include "swap/select.h"
+#include "swap/siblings.h"
 
 namespace dayvex {
 
@@ -29,6 +30,8 @@ struct RunState {
   std::vector<HolidayRecord> holidays;  // element 0 is record 1
   YearTables year;                      // occurrences, pool
   Selection selection;                  // today's screens
+  /// What callers will see of each target once the plan is carried out.
+  std::vector<TargetSight> sights;
 };
 
 }  // namespace dayvex

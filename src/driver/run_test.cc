@@ -134,6 +134,44 @@ Disk RotationBoard() {
   return disk;
 }
 
+// Christmas on a Mystic board with SIBLINGS=aside: BULLET's random
+// siblings bullet.an1 and bullet.an2 would take most logons from today's
+// screen, so they wait in display/.dayvex-aside until a plain day.
+const std::string kSibling1 = "another bullet 1\r\n";
+const std::string kSibling2 = "another bullet 2\r\n";
+const std::string kAsideRecord =
+    "; dayvex: files set aside in .dayvex-aside while a holiday screen "
+    "shows: target, then the file's own place\n"
+    "1\tdisplay/bullet.an1\n"
+    "1\tdisplay/bullet.an2\n";
+
+Disk AsideBoard() {
+  Disk disk;
+  disk["dayvex.ini"] = Ini({"TARGETFILE1=BULLET", "ANSI=ANS", "ASCII=ASC",
+                            "SOURCEPATH=SCREENS", "TARGETPATH=DISPLAY"}) +
+                       "BBS=mystic\r\nSIBLINGS=aside\r\n";
+  disk["dayvex.dat"] =
+      DatabaseBytes({MakeRecord("Default", "DEFAULT.ANS", 4),
+                     MakeRecord("Christmas", "XMAS.ANS", 1, 12, 25)});
+  disk["screens/xmas.ans"] = kAnsiScreen;
+  disk["screens/default.ans"] = "every day\r\n";
+  disk["display/bullet.an1"] = kSibling1;
+  disk["display/bullet.an2"] = kSibling2;
+  AddOldDisplayFiles(disk, {"bullet"});
+  return disk;
+}
+
+// The same board once a Christmas run set the siblings aside.
+Disk AsideBoardAfterChristmas() {
+  Disk disk = AsideBoard();
+  disk.erase("display/bullet.an1");
+  disk.erase("display/bullet.an2");
+  disk["display/.dayvex-aside/bullet.an1"] = kSibling1;
+  disk["display/.dayvex-aside/bullet.an2"] = kSibling2;
+  disk["dayvex.asd"] = kAsideRecord;
+  return disk;
+}
+
 Disk Without(Disk disk, const std::string& path) {
   disk.erase(path);
   return disk;
@@ -360,6 +398,87 @@ std::vector<RunCase> Cases() {
        .changed = {{"dayvex.ini", RotationIni(" 5")},
                    {"display/bullet.ans", std::nullopt},
                    {"display/bullet.asc", "@0F@@CLS@@0F@\r\nbody 4\r\n"}}},
+      {.name = "SIBLINGS=aside on a holiday: the record first, then the "
+               "siblings go aside, then the display files as always",
+       .board = AsideBoard(),
+       .journal =
+           {"lock dayvex.lck", "begin display/bullet.ans",
+            "flush display/bullet.ans", "begin dayvex.asd", "flush dayvex.asd",
+            "commit dayvex.asd", "mkdir display/.dayvex-aside",
+            "move display/bullet.an1 -> display/.dayvex-aside/bullet.an1",
+            "move display/bullet.an2 -> display/.dayvex-aside/bullet.an2",
+            "commit display/bullet.ans", "empty display/bullet.asc",
+            "unlock dayvex.lck"},
+       .changed = {{"dayvex.asd", kAsideRecord},
+                   {"display/bullet.an1", std::nullopt},
+                   {"display/bullet.an2", std::nullopt},
+                   {"display/.dayvex-aside/bullet.an1", kSibling1},
+                   {"display/.dayvex-aside/bullet.an2", kSibling2},
+                   {"display/bullet.ans",
+                    "|CL\x1b[1;31mMerry\r\nChristmas\r\n"},
+                   {"display/bullet.asc", ""}}},
+      {.name = "SIBLINGS=aside on a plain day: the siblings come back, then "
+               "the record goes",
+       .board = AsideBoardAfterChristmas(),
+       .date = kPlainDay,
+       .journal =
+           {"lock dayvex.lck", "begin display/bullet.ans",
+            "flush display/bullet.ans", "begin dayvex.asd", "flush dayvex.asd",
+            "commit dayvex.asd",
+            "move display/.dayvex-aside/bullet.an1 -> display/bullet.an1",
+            "move display/.dayvex-aside/bullet.an2 -> display/bullet.an2",
+            "commit display/bullet.ans", "empty display/bullet.asc",
+            "remove dayvex.asd", "unlock dayvex.lck"},
+       .changed = {{"dayvex.asd", std::nullopt},
+                   {"display/bullet.an1", kSibling1},
+                   {"display/bullet.an2", kSibling2},
+                   {"display/.dayvex-aside/bullet.an1", std::nullopt},
+                   {"display/.dayvex-aside/bullet.an2", std::nullopt},
+                   {"display/bullet.ans", "|CLevery day\r\n"},
+                   {"display/bullet.asc", ""}}},
+      {.name = "SIBLINGS=aside on a plain day: a file that has appeared "
+               "under a sibling's name is not replaced; the sibling stays "
+               "aside, still in the record",
+       .board = With(AsideBoardAfterChristmas(), "display/bullet.an1",
+                     "a new one\r\n"),
+       .date = kPlainDay,
+       .journal =
+           {"lock dayvex.lck", "begin display/bullet.ans",
+            "flush display/bullet.ans", "begin dayvex.asd", "flush dayvex.asd",
+            "commit dayvex.asd",
+            "move display/.dayvex-aside/bullet.an2 -> display/bullet.an2",
+            "commit display/bullet.ans", "empty display/bullet.asc",
+            "begin dayvex.asd", "flush dayvex.asd", "commit dayvex.asd",
+            "unlock dayvex.lck"},
+       .changed = {{"dayvex.asd",
+                    kAsideRecord.substr(0, kAsideRecord.find("1\tdisplay/"
+                                                             "bullet.an2"))},
+                   {"display/bullet.an2", kSibling2},
+                   {"display/.dayvex-aside/bullet.an2", std::nullopt},
+                   {"display/bullet.ans", "|CLevery day\r\n"},
+                   {"display/bullet.asc", ""}}},
+      {.name = "SIBLINGS=aside: a run that fails once the siblings are aside "
+               "puts them back",
+       .board = AsideBoard(),
+       .fault =
+           [](MemoryFileSystem& files) {
+             files.FailOn("empty display/bullet.asc", ENOSPC);
+           },
+       .error = 61,
+       .journal =
+           {"lock dayvex.lck", "begin display/bullet.ans",
+            "flush display/bullet.ans", "begin dayvex.asd", "flush dayvex.asd",
+            "commit dayvex.asd", "mkdir display/.dayvex-aside",
+            "move display/bullet.an1 -> display/.dayvex-aside/bullet.an1",
+            "move display/bullet.an2 -> display/.dayvex-aside/bullet.an2",
+            "commit display/bullet.ans",
+            "empty display/bullet.asc: No space left on device",
+            "move display/.dayvex-aside/bullet.an2 -> display/bullet.an2",
+            "move display/.dayvex-aside/bullet.an1 -> display/bullet.an1",
+            "unlock dayvex.lck"},
+       .changed = {{"dayvex.asd", kAsideRecord},
+                   {"display/bullet.ans",
+                    "|CL\x1b[1;31mMerry\r\nChristmas\r\n"}}},
   };
 }
 
@@ -551,6 +670,97 @@ TEST(RunProgramTest, KilledAtAnyOperationTheNextRunMendsTheBoard) {
       }
     }
     EXPECT_GT(n, 5) << "the kills reach the run's operations";
+  }
+}
+
+// SIBLINGS=aside under faults and kills, from a holiday run (the siblings
+// go aside) and from a plain day's run (they come back): after any
+// interruption each sibling is whole in exactly one place, in
+// display/.dayvex-aside only while the record lists it; the other files are
+// old or new; a failed holiday run leaves them in place. The next plain
+// day's run brings every one back and drops the record.
+Disk WithoutSiblings(Disk disk) {
+  std::erase_if(disk, [](const auto& file) {
+    return file.first == "dayvex.asd" ||
+           file.first.find("/bullet.an") != std::string::npos;
+  });
+  return disk;
+}
+
+void ExpectSiblingsAccountedFor(const Disk& left, bool failed_holiday_run) {
+  const std::optional<std::string> record = StateOf(left, "dayvex.asd");
+  for (const auto& [name, bytes] :
+       {std::pair{std::string("bullet.an1"), kSibling1},
+        std::pair{std::string("bullet.an2"), kSibling2}}) {
+    SCOPED_TRACE(name);
+    const auto here = StateOf(left, "display/" + name);
+    const auto aside = StateOf(left, "display/.dayvex-aside/" + name);
+    EXPECT_NE(here.has_value(), aside.has_value()) << "in one place only";
+    EXPECT_EQ(bytes, here ? *here : aside.value_or(""));
+    if (aside) {
+      ASSERT_TRUE(record.has_value()) << "aside without the record";
+      EXPECT_NE(std::string::npos, record->find("1\tdisplay/" + name + "\n"));
+    }
+    if (failed_holiday_run) {
+      EXPECT_TRUE(here) << "a failed run puts it back";
+    }
+  }
+}
+
+TEST(RunProgramTest, SiblingsSetAsideSurviveFaultsAndKills) {
+  const struct {
+    const char* name;
+    Disk disk;
+    CivilDate date;
+  } boards[] = {{"holiday", AsideBoard(), kChristmas},
+                {"plain day", AsideBoardAfterChristmas(), kPlainDay}};
+  for (const auto& board : boards) {
+    SCOPED_TRACE(board.name);
+    const Disk done =
+        WithoutSiblings(DoneState({board.name, board.disk, board.date}));
+    for (const bool kill : {false, true}) {
+      SCOPED_TRACE(kill ? "killed" : "failed");
+      long n = 1;
+      for (;; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_LT(n, 100) << "the run never ends without a fault";
+        FakePlatform fake(board.date);
+        Lay(fake.files, board.disk);
+        FaultInjectingFileSystem faulty(fake.files,
+                                        FaultPlan{kill ? 0 : n, EIO, 0});
+        if (kill) fake.files.KillAt(n);
+        Platform platform = fake.platform_over(faulty);
+        int error = 0;
+        bool killed = false;
+        try {
+          error =
+              ErrorNumberOf([&] { RunProgram(RunMode::kInstall, platform); });
+        } catch (const MemoryFileSystem::Killed&) {
+          killed = true;
+        }
+        if (error == 0 && !killed) break;
+        const Disk left = Left(fake.files);
+        ExpectSiblingsAccountedFor(left,
+                                   !kill && board.date.day == kChristmas.day);
+        ExpectOldOrNew(WithoutSiblings(board.disk), done, WithoutSiblings(left),
+                       kill);
+        // The next run, on a day without a holiday, an hour later.
+        fake.files.Revive();
+        fake.files.set_now(fake.files.now() + 3600);
+        fake.platform.today = [] { return kPlainDay; };
+        ASSERT_EQ(0, ErrorNumberOf([&] {
+                    RunProgram(RunMode::kInstall, fake.platform);
+                  }));
+        const Disk next = Left(fake.files);
+        EXPECT_EQ(kSibling1, StateOf(next, "display/bullet.an1"));
+        EXPECT_EQ(kSibling2, StateOf(next, "display/bullet.an2"));
+        EXPECT_FALSE(StateOf(next, "dayvex.asd"));
+        for (const auto& [path, bytes] : next) {
+          EXPECT_EQ(std::string::npos, path.find(".dayvex-")) << path;
+        }
+      }
+      EXPECT_GT(n, 8) << "the faults reach the moves";
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -617,6 +618,78 @@ void PosixFileSystem::Remove(std::string_view dos_name) {
   if (unlink(path.c_str()) != 0 && errno != ENOENT) {
     ThrowSystemError(errno, path + ": cannot delete it");
   }
+}
+
+std::vector<std::string> PosixFileSystem::List(std::string_view dos_dir) {
+  std::string dir;
+  try {
+    dir = Resolve(dos_dir);
+  } catch (const Error&) {
+    return {};
+  }
+  const Listing* listing = ListingOf(dir);
+  if (listing == nullptr) return {};
+  std::vector<std::string> names;
+  for (const std::string& name : listing->names) {
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  return names;
+}
+
+namespace {
+
+// Puts a directory's changed entries on disk.
+void SyncDirectory(const std::string& dir) {
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+void PosixFileSystem::MakeDirectory(std::string_view dos_dir) {
+  const std::string path = Resolve(dos_dir);
+  ForgetListingOf(path);
+  if (mkdir(path.c_str(), 0777) == 0) {
+    SyncDirectory(ParentPath(path));
+    return;
+  }
+  const int err = errno;
+  struct stat st;
+  if (err == EEXIST && stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return;
+    throw Error(ErrorCode::kPathFileAccess, path + ": not a directory");
+  }
+  ThrowSystemError(err, "cannot make " + path);
+}
+
+bool PosixFileSystem::MoveNoReplace(std::string_view from,
+                                    std::string_view to) {
+  const std::string source = Resolve(from);
+  if (Stat(to).kind != FileInfo::Kind::kMissing) return false;
+  const std::string target = ResolveKeepingName(*this, to);
+  ForgetListingOf(source);
+  ForgetListingOf(target);
+  struct stat st;
+  if (lstat(source.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    throw Error(ErrorCode::kPathFileAccess, source + ": not a regular file");
+  }
+  int err = 0;
+  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(),
+                RENAME_NOREPLACE) != 0) {
+    err = errno;
+    if (err == EINVAL || err == ENOSYS) {
+      // No RENAME_NOREPLACE here: a hard link refuses an existing name too.
+      err = link(source.c_str(), target.c_str()) == 0 ? 0 : errno;
+      if (err == 0 && unlink(source.c_str()) != 0) err = errno;
+    }
+  }
+  if (err == EEXIST) return false;
+  if (err != 0) ThrowSystemError(err, "cannot move " + source);
+  SyncDirectory(ParentPath(target));
+  SyncDirectory(ParentPath(source));
+  return true;
 }
 
 }  // namespace dayvex

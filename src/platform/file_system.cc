@@ -84,6 +84,33 @@ std::string ParentPath(const std::string& path) {
   return path.substr(0, slash);
 }
 
+std::string WithoutDotComponents(std::string path) {
+  while (path.size() > 2 && path.compare(0, 2, "./") == 0) path.erase(0, 2);
+  for (std::size_t at; (at = path.find("/./")) != std::string::npos;) {
+    path.erase(at, 2);
+  }
+  if (path.size() > 2 && path.compare(path.size() - 2, 2, "/.") == 0) {
+    path.erase(path.size() - 2);
+  }
+  return path;
+}
+
+std::string ResolveKeepingName(const FileSystem& files,
+                               std::string_view dos_name) {
+  const std::string path = files.Resolve(dos_name);
+  const std::size_t cut = dos_name.find_last_of("\\/:");
+  const std::string given(
+      cut == std::string_view::npos ? dos_name : dos_name.substr(cut + 1));
+  const std::size_t slash = path.find_last_of('/');
+  const std::string found =
+      slash == std::string::npos ? path : path.substr(slash + 1);
+  // A name of its own that Resolve gave in small letters: as given.
+  if (given.empty() || given == found || given == "." || given == "..") {
+    return path;
+  }
+  return path.substr(0, path.size() - found.size()) + given;
+}
+
 std::string JoinPath(const std::string& dir, const std::string& name) {
   if (dir.empty() || dir == ".") return name;
   if (dir.back() == '/') return dir + name;

@@ -127,6 +127,24 @@ class FileSystem {
   /// file is no error. Throws a service error on any other failure.
   virtual void Remove(std::string_view dos_name) = 0;
 
+  /// The names in the directory `dos_dir`, in byte order, without "." and
+  /// "..": empty when it does not exist or is not a directory. Never
+  /// throws for a directory that cannot be read (it lists as empty).
+  virtual std::vector<std::string> List(std::string_view dos_dir) = 0;
+
+  /// Makes the directory `dos_dir` (its parent must exist). An existing
+  /// directory is no error; a name held by anything else is
+  /// kPathFileAccess. Throws a service error on any other failure.
+  virtual void MakeDirectory(std::string_view dos_dir) = 0;
+
+  /// Gives the regular file `from` the name `to` (on the same file system)
+  /// without replacing anything: false, and nothing moved, when `to`
+  /// exists (in any letter case). The last component of `to` keeps the
+  /// letter case it is given in, so that a file moved away and back keeps
+  /// its name. The move is on disk when it returns. Throws a service error on
+  /// any other failure.
+  virtual bool MoveNoReplace(std::string_view from, std::string_view to) = 0;
+
   /// Deletes the temporary files that an interrupted replace left in the
   /// directory `dos_dir`: only regular files (never links) of this user,
   /// named kTemporaryPrefix and six letters or digits, last modified before
@@ -193,6 +211,16 @@ DosNameResolution ResolveDosName(
     const std::function<std::string(const std::string& dir,
                                     const std::string& name)>& match);
 
+/// `path` without "." components ("./a/./b" is "a/b"; "." stays "."):
+/// one spelling for one place, so that paths can be compared as text.
+std::string WithoutDotComponents(std::string path);
+
+/// The Linux path that `dos_name` names with its last component as given:
+/// its directory resolved by `files`, the name's letter case kept, unless
+/// a case-blind twin exists (then that).
+std::string ResolveKeepingName(const FileSystem& files,
+                               std::string_view dos_name);
+
 /// The directory of a Linux path ("." for a bare name, "/" at the root).
 std::string ParentPath(const std::string& path);
 /// `name` in directory `dir`; in "" or "." the bare name.
@@ -223,6 +251,9 @@ class PosixFileSystem final : public FileSystem {
                                                 bool follow_link) override;
   void CreateEmpty(std::string_view dos_name) override;
   void Remove(std::string_view dos_name) override;
+  std::vector<std::string> List(std::string_view dos_dir) override;
+  void MakeDirectory(std::string_view dos_dir) override;
+  bool MoveNoReplace(std::string_view from, std::string_view to) override;
   int RemoveStaleTemporaries(std::string_view dos_dir, int64_t before) override;
   std::unique_ptr<FileLock> Lock(std::string_view dos_name,
                                  int wait_seconds) override;

@@ -116,6 +116,47 @@ TEST(FileSystemTest, HasDataTouchesNothing) {
   EXPECT_TRUE(fs::is_fifo("fifo")) << "a special file is never replaced";
 }
 
+TEST(FileSystemTest, DotComponentsGo) {
+  for (const auto& [in, out] : std::vector<std::pair<std::string, std::string>>{
+           {"./a/./b", "a/b"},
+           {".", "."},
+           {"a/.", "a"},
+           {"/x/./y", "/x/y"},
+           {"../a", "../a"},
+           {".dayvex-aside/x", ".dayvex-aside/x"}}) {
+    EXPECT_EQ(out, WithoutDotComponents(in)) << in;
+  }
+}
+
+// The listing, the folder and the move that SIBLINGS=aside uses: a moved
+// file keeps the case of the name it is given, and nothing is ever moved
+// over another file, whatever its letter case.
+TEST(FileSystemTest, ListsMakesFoldersAndMovesWithoutReplacing) {
+  testing::ScopedTempDir dir(/*enter=*/true);
+  PosixFileSystem files;
+  fs::create_directories("art");
+  WriteFile("art/CONNECT10.ANS", "ten");
+  WriteFile("art/b.ans", "b");
+  EXPECT_EQ((std::vector<std::string>{"CONNECT10.ANS", "b.ans"}),
+            files.List("ART"));
+  EXPECT_TRUE(files.List("MISSING").empty());
+  files.MakeDirectory("ART\\.dayvex-aside");
+  files.MakeDirectory("ART\\.dayvex-aside");  // there already: no error
+  EXPECT_EQ(static_cast<int>(ErrorCode::kPathFileAccess),
+            ErrorNumberOf([&] { files.MakeDirectory("art/b.ans"); }));
+
+  EXPECT_TRUE(files.MoveNoReplace("art/CONNECT10.ANS",
+                                  "art/.dayvex-aside/CONNECT10.ANS"));
+  EXPECT_EQ("ten", ReadFile("art/.dayvex-aside/CONNECT10.ANS"));
+  EXPECT_FALSE(fs::exists("art/CONNECT10.ANS"));
+  WriteFile("art/connect10.ans", "a new one");
+  EXPECT_FALSE(files.MoveNoReplace("art/.dayvex-aside/CONNECT10.ANS",
+                                   "art/CONNECT10.ANS"));
+  EXPECT_EQ("ten", ReadFile("art/.dayvex-aside/CONNECT10.ANS"));
+  EXPECT_EQ("a new one", ReadFile("art/connect10.ans"));
+  EXPECT_FALSE(fs::exists("art/CONNECT10.ANS"));
+}
+
 TEST(FileSystemTest, CreateEmptyKeepsModeAndReplacesLinks) {
   testing::ScopedTempDir dir(/*enter=*/true);
   PosixFileSystem files;

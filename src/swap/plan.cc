@@ -14,6 +14,7 @@
 #include "platform/run_lock.h"
 #include "platform/zone_writer.h"
 #include "swap/display_rewrite.h"
+#include "swap/siblings.h"
 
 namespace dayvex {
 namespace {
@@ -209,7 +210,7 @@ FileIdentity IdentityOf(FileSystem& files, std::string_view name) {
 // True when the two are one file: the same resolved path, or both existing
 // with the same device and inode (links, "..", a drive letter).
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {
-  return a.path == b.path ||
+  return WithoutDotComponents(a.path) == WithoutDotComponents(b.path) ||
          (a.exists && b.exists && a.device == b.device && a.inode == b.inode);
 }
 
@@ -403,6 +404,7 @@ std::vector<ProtectedFile> ProtectedFiles(const Settings& settings) {
       {kConfigFileName, "DAYVEX.INI"},
       {kDatabaseFileName, "DAYVEX.DAT"},
       {kLockFileName, "the lock file"},
+      {kAsideRecordName, "the record of the files set aside"},
   };
   if (!settings.ARCHIVE.empty()) {
     table.push_back({settings.SOURCEPATH + settings.ARCHIVE, "the archive"});
@@ -444,6 +446,10 @@ bool CheckedBoard::Covers(std::span<const ScreenEntry> screens) const {
     });
   }
   return missing.empty();
+}
+
+bool CheckedBoard::NamesScreen(std::string_view file) const {
+  return ScreenNamed(database_, file).has_value();
 }
 
 CheckedBoard CheckBoard(const Settings& settings, FileSystem& files,
@@ -765,14 +771,45 @@ void ScriptSourcesAndClearScreens(const InstallPlan& plan,
   }
 }
 
+// SIBLINGS=aside: the record and the moves before everything else (`last`
+// false), or the record once they are done (`last`).
+void ScriptSiblings(const InstallPlan& plan, bool last,
+                    std::vector<ScriptLine>& script) {
+  for (std::size_t n = 0; n < plan.steps.size(); ++n) {
+    const InstallStep& step = plan.steps[n];
+    if (const auto* record = std::get_if<WriteAsideRecord>(&step)) {
+      if (record->after_moves != last) continue;
+      script.push_back(StepLine(
+          n, {}, {},
+          (record->entries.empty() ? "remove the record of the files set "
+                                     "aside, "
+                                   : "write the record of the files set "
+                                     "aside, ") +
+              record->path));
+    } else if (last) {
+      continue;
+    } else if (const auto* away = std::get_if<SetAsideSibling>(&step)) {
+      script.push_back(StepLine(
+          n, {}, {},
+          "set aside " + away->entry.path + " in " + ParentPath(away->aside)));
+    } else if (const auto* back = std::get_if<BringBackSibling>(&step)) {
+      script.push_back(StepLine(n, {}, {},
+                                "bring back " + back->entry.path + " from " +
+                                    ParentPath(back->aside)));
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<ScriptLine> PlanScript(const InstallPlan& plan) {
   std::vector<ScriptLine> script;
+  ScriptSiblings(plan, false, script);
   ScriptOldDisplayFiles(plan, script);
   ScriptExtractions(plan, script);
   ScriptTargets(plan, script);
   ScriptSourcesAndClearScreens(plan, script);
+  ScriptSiblings(plan, true, script);
   return script;
 }
 
@@ -869,6 +906,71 @@ std::map<std::size_t, Written> WriteDisplayFiles(const InstallPlan& plan,
   return written;
 }
 
+// The moves of SIBLINGS=aside as they are carried out: the files this run
+// set aside (put back when the run fails), and the ones that could not come
+// back (still in the record written after the moves).
+class SiblingMoves {
+ public:
+  explicit SiblingMoves(FileSystem& files) : files_(files) {}
+
+  void Record(const WriteAsideRecord& step) {
+    std::vector<AsideEntry> entries = step.entries;
+    if (step.after_moves) {
+      entries.insert(entries.end(), stayed_.begin(), stayed_.end());
+    }
+    if (entries.empty()) {
+      files_.Remove(step.path);
+      return;
+    }
+    const std::string text = AsideRecordText(entries);
+    files_.WriteAtomic(
+        step.path,
+        std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  }
+
+  // A file that another takes the aside name of meanwhile stays where it
+  // is (the record's entry for it is dropped by the next run).
+  // A symbolic link is not moved (in .dayvex-aside a relative one would
+  // point elsewhere): it stays, and the record's entry is dropped.
+  void SetAside(const SetAsideSibling& step) {
+    files_.MakeDirectory(ParentPath(step.aside));
+    try {
+      if (files_.MoveNoReplace(step.entry.path, step.aside)) {
+        moved_.push_back(&step);
+      }
+    } catch (const Error& e) {
+      if (e.code() != ErrorCode::kPathFileAccess) throw;
+    }
+  }
+
+  bool BringBack(const BringBackSibling& step) {
+    if (files_.MoveNoReplace(step.aside, step.entry.path)) return true;
+    stayed_.push_back(step.entry);
+    return false;
+  }
+
+  // Unless the plan got through (Keep), what it set aside goes back,
+  // newest first, unless a file has taken its name meanwhile. Nothing here
+  // may hide the failure.
+  ~SiblingMoves() {
+    for (auto it = moved_.rbegin(); it != moved_.rend(); ++it) {
+      try {
+        files_.MoveNoReplace((*it)->aside, (*it)->entry.path);
+      } catch (...) {
+      }
+    }
+  }
+  SiblingMoves(const SiblingMoves&) = delete;
+  SiblingMoves& operator=(const SiblingMoves&) = delete;
+
+  void Keep() { moved_.clear(); }
+
+ private:
+  FileSystem& files_;
+  std::vector<const SetAsideSibling*> moved_;
+  std::vector<AsideEntry> stayed_;
+};
+
 }  // namespace
 
 void CarryOutPlan(const InstallPlan& plan, FileSystem& files, Console& console,
@@ -882,6 +984,8 @@ void CarryOutPlan(const InstallPlan& plan, FileSystem& files, Console& console,
     console.Print(message);
     console.NewLine();
   };
+  // What the loop sets aside goes back when it throws.
+  SiblingMoves siblings(files);
   for (const ScriptLine& line : PlanScript(plan)) {
     say(line.message);
     switch (line.kind) {
@@ -895,6 +999,16 @@ void CarryOutPlan(const InstallPlan& plan, FileSystem& files, Console& console,
                 written.at(line.step).file->Commit();
               } else if constexpr (std::is_same_v<Step, CreateEmptyDisplay>) {
                 files.CreateEmpty(step.path);
+              } else if constexpr (std::is_same_v<Step, WriteAsideRecord>) {
+                siblings.Record(step);
+              } else if constexpr (std::is_same_v<Step, SetAsideSibling>) {
+                siblings.SetAside(step);
+              } else if constexpr (std::is_same_v<Step, BringBackSibling>) {
+                if (!siblings.BringBack(step)) {
+                  say(step.entry.path + " stays aside in " +
+                      ParentPath(step.aside) +
+                      ": a file of that name has appeared since");
+                }
               } else {
                 // An extracted screen was never written to the source dir.
                 if (step.on_disk) files.Remove(step.path);
@@ -922,6 +1036,7 @@ void CarryOutPlan(const InstallPlan& plan, FileSystem& files, Console& console,
         break;
     }
   }
+  siblings.Keep();
 }
 
 }  // namespace dayvex

@@ -100,6 +100,9 @@ class CheckedBoard {
   /// True when the database the check looked at names every one of these
   /// screens that is safely named: a plan installs only such screens.
   bool Covers(std::span<const ScreenEntry> screens) const;
+  /// True when the database names a screen file of this name (in any
+  /// letter case).
+  bool NamesScreen(std::string_view file) const;
 
  private:
   friend CheckedBoard CheckBoard(const Settings& settings, FileSystem& files,
@@ -125,8 +128,9 @@ struct ProtectedFile {
 };
 
 /// The files a display file may never be: DAYVEX.INI, DAYVEX.DAT, the lock
-/// file, the archive, and every screen the database names (so that a
-/// display file in the source directory never replaces another day's art).
+/// file, the record of the files set aside (DAYVEX.ASD), the archive, and every
+/// screen the database names (so that a display file in the source directory
+/// never replaces another day's art).
 std::vector<ProtectedFile> ProtectedFiles(const Settings& settings);
 
 /// What in the settings makes an installation run unsafe, before anything
@@ -193,8 +197,40 @@ struct RemoveSource {
   bool on_disk = true;
 };
 
-using InstallStep = std::variant<RemoveDisplay, ReplaceDisplay,
-                                 CreateEmptyDisplay, RemoveSource>;
+/// One file set aside for a target (SIBLINGS=aside), as the record holds
+/// it: where it belongs; it waits in the folder .dayvex-aside beside that.
+struct AsideEntry {
+  int target = 0;    // from 1
+  std::string path;  // as the file system resolves it
+  bool operator==(const AsideEntry&) const = default;
+};
+/// A file the package would show instead of a target's holiday screen goes
+/// into .dayvex-aside beside it (the folder made when missing).
+struct SetAsideSibling {
+  AsideEntry entry;
+  std::string aside;  // its name in .dayvex-aside
+};
+/// A file set aside goes back where it was: its target shows no holiday.
+/// A file that has appeared under its name since is never replaced: it
+/// then stays aside.
+struct BringBackSibling {
+  AsideEntry entry;
+  std::string aside;
+};
+/// The record of the files set aside, replaced whole: written before any
+/// file is moved (listing every file that is or will be aside), and again
+/// once they are (`after_moves`, without the ones brought back). With no
+/// entry the record goes.
+struct WriteAsideRecord {
+  std::string path;
+  std::vector<AsideEntry> entries;
+  bool after_moves = false;
+};
+
+using InstallStep =
+    std::variant<RemoveDisplay, ReplaceDisplay, CreateEmptyDisplay,
+                 RemoveSource, WriteAsideRecord, SetAsideSibling,
+                 BringBackSibling>;
 
 struct InstallPlan {
   /// In the order they take effect: the old display files, each target's

@@ -585,4 +585,55 @@ std::unique_ptr<FileLock> MemoryFileSystem::Lock(std::string_view dos_name,
                                     node->mtime_ns / 1000000000);
 }
 
+std::vector<std::string> MemoryFileSystem::List(std::string_view dos_dir) {
+  std::string dir;
+  try {
+    dir = Resolve(dos_dir);
+  } catch (const Error&) {
+    return {};
+  }
+  const Node* d = Find(dir, true);
+  if (d == nullptr || d->kind != Node::Kind::kDirectory) return {};
+  return NamesIn(KeyOf(dir, true));
+}
+
+void MemoryFileSystem::MakeDirectory(std::string_view dos_dir) {
+  const std::string path = Resolve(dos_dir);
+  const std::string op = "mkdir " + path;
+  if (const Node* old = Find(path, true)) {
+    if (old->kind == Node::Kind::kDirectory) return;
+    throw Error(ErrorCode::kPathFileAccess, path + ": not a directory");
+  }
+  RequireWritableParent(op, path, "cannot make " + path);
+  if (int err = TakeFault(op)) Fail(op, err, "cannot make " + path);
+  if (UsedBytes() >= capacity_.value_or(UINT64_MAX)) {
+    Fail(op, ENOSPC, "cannot make " + path);
+  }
+  Make(path, Node::Kind::kDirectory);
+  journal_.push_back(op);
+}
+
+bool MemoryFileSystem::MoveNoReplace(std::string_view from,
+                                     std::string_view to) {
+  const std::string source = Resolve(from);
+  const std::string target = ResolveKeepingName(*this, to);
+  const std::string op = "move " + source;
+  const std::string diagnostic = "cannot move " + source;
+  const Node* node = Find(source, false);
+  if (node != nullptr && node->kind != Node::Kind::kFile) {
+    throw Error(ErrorCode::kPathFileAccess, source + ": not a regular file");
+  }
+  if (int err = TakeFault(op)) Fail(op, err, diagnostic);
+  if (node == nullptr) Fail(op, ENOENT, diagnostic);
+  RequireWritableParent(op, source, diagnostic);
+  RequireWritableParent(op, target, diagnostic);
+  if (Find(Resolve(to), false) != nullptr) return false;
+  Node moved = *node;
+  nodes_.erase(KeyOf(source, false));
+  Stamp(moved);
+  nodes_[KeyOf(target, false)] = std::move(moved);
+  journal_.push_back(op + " -> " + target);
+  return true;
+}
+
 }  // namespace dayvex::testing

@@ -60,7 +60,8 @@ class MemoryFileSystem final : public FileSystem {
   /// The changes in the order they were made: "begin PATH" (a replacement's
   /// temporary is made), "flush PATH", "commit PATH" (the temporary is
   /// renamed over PATH), "discard PATH" (the temporary of an uncommitted
-  /// replacement goes), "empty PATH", "remove PATH", "lock PATH",
+  /// replacement goes), "empty PATH", "remove PATH", "mkdir PATH", "move PATH
+  /// -> PATH", "lock PATH",
   /// "unlock PATH"; each failed operation as "OPERATION PATH: REASON"
   /// ("write PATH" and "read PATH" only appear so); "killed at OPERATION
   /// PATH" (see KillAt). PATH is as Resolve gives it.
@@ -69,7 +70,8 @@ class MemoryFileSystem final : public FileSystem {
 
   // Faults.
   /// The first operation named `operation` ("begin PATH", "write PATH",
-  /// "flush PATH", "commit PATH", "empty PATH", "remove PATH", "read PATH",
+  /// "flush PATH", "commit PATH", "empty PATH", "remove PATH", "mkdir PATH",
+  /// "move PATH" (the file moved), "read PATH",
   /// "open PATH", "lock PATH") fails with errno `err`, once.
   void FailOn(std::string operation, int err);
   /// The disk holds only this many more bytes: a write past them fails
@@ -105,6 +107,9 @@ class MemoryFileSystem final : public FileSystem {
                                                 bool follow_link) override;
   void CreateEmpty(std::string_view dos_name) override;
   void Remove(std::string_view dos_name) override;
+  std::vector<std::string> List(std::string_view dos_dir) override;
+  void MakeDirectory(std::string_view dos_dir) override;
+  bool MoveNoReplace(std::string_view from, std::string_view to) override;
   int RemoveStaleTemporaries(std::string_view dos_dir, int64_t before) override;
   std::unique_ptr<FileLock> Lock(std::string_view dos_name,
                                  int wait_seconds) override;

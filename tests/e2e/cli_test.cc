@@ -223,7 +223,13 @@ TEST(CliTest, DryRunBoardAndTheLogLine) {
       "  COPY SCREENS\\ONE.ANS      DISPLAY\\NEWS.ANS\n"
       "  create the empty DISPLAY\\NEWS.ASC\n"
       "  first line of DISPLAY\\BULLET.ASC becomes @0F@@CLS@@0F@\n"
-      "  first line of DISPLAY\\NEWS.ANS becomes @CLS@\n",
+      "  first line of DISPLAY\\NEWS.ANS becomes @CLS@\n"
+      "Callers would see:\n"
+      "  BULLET: ANSI callers at 80 columns see display/bullet.asc\n"
+      "  BULLET: callers without ANSI at 80 columns see display/bullet.asc\n"
+      "  NEWS: ANSI callers at 80 columns see display/news.ans\n"
+      "  NEWS: callers without ANSI at 80 columns see display/news.asc "
+      "(empty)\n",
       dry.out);
   EXPECT_EQ(ini, dayvex::testing::ReadFile(board / "DAYVEX.INI"));
   EXPECT_EQ("old\r\n",

@@ -238,9 +238,10 @@ TEST(PlanE2eTest, PreviewForetellsTheRun) {
 
 // No display file may be one of the board's own files: a board whose
 // target names and extensions compose DAYVEX.INI, DAYVEX.DAT, the lock
-// file, the archive, or a screen of any record of the database (on any
-// day, not only the day whose screen it is) is refused with 245 by the
-// run, the dry run, the preview and the check, and every file stays.
+// file, the record of the files set aside, the archive, or a screen of any
+// record of the database (on any day, not only the day whose screen it is) is
+// refused with 245 by the run, the dry run, the preview and the check, and
+// every file stays.
 TEST(PlanE2eTest, NoDisplayFileIsOneOfTheBoardsOwnFiles) {
   struct Case {
     const char* why;
@@ -258,6 +259,7 @@ TEST(PlanE2eTest, NoDisplayFileIsOneOfTheBoardsOwnFiles) {
       {"DAYVEX.INI", with({"ASCII=INI"}), kChristmas},
       {"DAYVEX.DAT", with({"ASCII=DAT"}), kChristmas},
       {"the lock file", with({"ASCII=LCK"}), kChristmas},
+      {"the record of the files set aside", with({"ASCII=ASD"}), kChristmas},
       {"the archive",
        {"SOURCEPATH=SCREENS", "TARGETPATH=SCREENS", "TARGETFILE1=PACK",
         "ANSI=ANS", "ASCII=ZIP", "ARCHIVE=PACK.ZIP"},

@@ -356,8 +356,8 @@ TEST(ProfilesE2eTest, CheckLintsArtForTheBoard) {
                        "132 columns"))
       << r.out;
   EXPECT_NE(std::string::npos,
-            r.out.find("DAYVEX.INI: warning: BBS\\BULLET1.ANS is in the "
-                       "target directory: BBS=enigma may show it"))
+            r.out.find("DAYVEX.INI: warning: BULLET: hidden by bbs/bullet1.ans "
+                       "(BBS=enigma shows it instead of bbs/bullet.ans)"))
       << r.out;
   EXPECT_NE(std::string::npos,
             r.out.find("DAYVEX.INI: warning: line 15: unknown key COLOUR="))

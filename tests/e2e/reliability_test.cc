@@ -507,6 +507,98 @@ TEST(ReliabilityTest, AKilledRunLosesNothingAndTheNextRunRecovers) {
   RecordProperty("kills", kills);
 }
 
+// SIBLINGS=aside on a Mystic board: bullet.an1 and bullet.an2 would take
+// logons from the Christmas screen, so the Christmas run sets them aside in
+// display/.dayvex-aside, and a plain day's run brings them back.
+const std::string kSiblingOne = "sibling one\r\n";
+const std::string kSiblingTwo = "sibling two\r\n";
+
+std::map<std::string, std::string> AsideBoard() {
+  return {{"DAYVEX.INI", Ini({"TARGETFILE1=BULLET", "ANSI=ANS", "ASCII=ASC",
+                              "SOURCEPATH=SCREENS", "TARGETPATH=DISPLAY"},
+                             "BBS=mystic\r\nSIBLINGS=aside\r\n")},
+          {"DAYVEX.DAT",
+           DatabaseBytes({MakeRecord("Default", "DEFAULT.ANS", 4),
+                          MakeRecord("Christmas", "XMAS.ANS", 1, 12, 25)})},
+          {"screens/xmas.ans", "christmas\r\n"},
+          {"screens/default.ans", "every day\r\n"},
+          {"display/bullet.ans", kOld},
+          {"display/bullet.an1", kSiblingOne},
+          {"display/bullet.an2", kSiblingTwo}};
+}
+
+// Each sibling whole in exactly one place, aside only while DAYVEX.ASD
+// lists it; the display file old or new; with `in_place`, both at home.
+void ExpectSiblingsAccountedFor(const fs::path& root, bool in_place) {
+  const auto files = Snapshot(root);
+  auto at = [&](const std::string& path) -> Content {
+    auto it = files.find(path);
+    return it == files.end() ? Content() : Content(it->second);
+  };
+  for (const auto& [name, bytes] :
+       {std::pair{std::string("bullet.an1"), kSiblingOne},
+        std::pair{std::string("bullet.an2"), kSiblingTwo}}) {
+    const Content here = at("display/" + name);
+    const Content aside = at("display/.dayvex-aside/" + name);
+    EXPECT_NE(here.has_value(), aside.has_value()) << name;
+    EXPECT_EQ(bytes, here ? *here : aside.value_or("")) << name;
+    if (aside) {
+      EXPECT_NE(std::string::npos,
+                at("dayvex.asd").value_or("").find("\tdisplay/" + name))
+          << name << " is aside without its record";
+    }
+    if (in_place) {
+      EXPECT_TRUE(here.has_value()) << name << " is not back";
+    }
+  }
+  EXPECT_THAT((std::vector<Content>{kOld, "|CLchristmas\r\n"}),
+              ::testing::Contains(at("display/bullet.ans")));
+}
+
+TEST(ReliabilityTest, SiblingsSetAsideAreAlwaysAccountedFor) {
+  int interrupted = 0;
+  for (const char* plan : {"DAYVEX_TEST_FAULT", "DAYVEX_TEST_KILL_AT"}) {
+    const bool kill = std::string(plan) == "DAYVEX_TEST_KILL_AT";
+    for (int n = 1; n < 200; ++n) {
+      SCOPED_TRACE(std::string(plan) + " at operation " + std::to_string(n));
+      ScopedTempDir dir;
+      Scenario s;
+      s.date = "2026-12-25";
+      s.files = AsideBoard();
+      LayBoard(s, dir.path());
+      RunResult r = RunOn(
+          s, dir.path(), {{plan, std::to_string(n) + (kill ? "" : ":ENOSPC")}});
+      if (r.status == 0) {
+        EXPECT_EQ(kSiblingOne,
+                  ReadFile(dir.path() / "display/.dayvex-aside/bullet.an1"));
+        break;
+      }
+      ++interrupted;
+      ASSERT_EQ(kill ? kKilled : 61, r.status) << r.err;
+      // A failed run puts them back; a killed one may leave them aside.
+      ExpectSiblingsAccountedFor(dir.path(), !kill);
+      for (const auto& [path, bytes] : Snapshot(dir.path())) {
+        if (IsTemporaryName(fs::path(path).filename())) {
+          Backdate(dir.path() / path);
+        }
+      }
+      // The next run, on a day without a holiday, brings them back.
+      s.date = "2026-12-22";
+      RunResult again = RunOn(s, dir.path());
+      ASSERT_EQ(0, again.status) << again.err;
+      const auto after = Snapshot(dir.path());
+      EXPECT_EQ(kSiblingOne, after.at("display/bullet.an1"));
+      EXPECT_EQ(kSiblingTwo, after.at("display/bullet.an2"));
+      EXPECT_EQ("|CLevery day\r\n", after.at("display/bullet.ans"));
+      for (const auto& [path, bytes] : after) {
+        EXPECT_EQ(std::string::npos, path.find(".dayvex-")) << path;
+        EXPECT_NE("dayvex.asd", path);
+      }
+    }
+  }
+  EXPECT_GT(interrupted, 16) << "the faults reach the moves";
+}
+
 // A temporary file younger than ten minutes may belong to a write under way
 // (another board sharing the directory): a later run leaves it alone.
 TEST(ReliabilityTest, FreshTemporaryFilesAreLeftAlone) {

@@ -108,4 +108,15 @@ void FaultInjectingFileSystem::Remove(std::string_view dos_name) {
   inner_.Remove(dos_name);
 }
 
+void FaultInjectingFileSystem::MakeDirectory(std::string_view dos_dir) {
+  Count("cannot make " + inner_.Resolve(dos_dir));
+  inner_.MakeDirectory(dos_dir);
+}
+
+bool FaultInjectingFileSystem::MoveNoReplace(std::string_view from,
+                                             std::string_view to) {
+  Count("cannot move " + inner_.Resolve(from));
+  return inner_.MoveNoReplace(from, to);
+}
+
 }  // namespace dayvex

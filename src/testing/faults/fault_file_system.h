@@ -6,8 +6,8 @@
 //   DAYVEX_TEST_KILL_AT=N     the process kills itself with SIGKILL at the
 //                             N-th file operation, N from 1
 // The counted operations are each read, each open of a source, Remove,
-// CreateEmpty, and of a replace its start, each write, the flush and the
-// commit.
+// CreateEmpty, MakeDirectory, MoveNoReplace, and of a replace its start,
+// each write, the flush and the commit.
 #ifndef DAYVEX_TESTING_FAULTS_FAULT_FILE_SYSTEM_H_
 #define DAYVEX_TESTING_FAULTS_FAULT_FILE_SYSTEM_H_
 
@@ -48,6 +48,11 @@ class FaultInjectingFileSystem final : public FileSystem {
                                                 bool follow_link) override;
   void CreateEmpty(std::string_view dos_name) override;
   void Remove(std::string_view dos_name) override;
+  std::vector<std::string> List(std::string_view dos_dir) override {
+    return inner_.List(dos_dir);
+  }
+  void MakeDirectory(std::string_view dos_dir) override;
+  bool MoveNoReplace(std::string_view from, std::string_view to) override;
   int RemoveStaleTemporaries(std::string_view dos_dir,
                              int64_t before) override {
     return inner_.RemoveStaleTemporaries(dos_dir, before);

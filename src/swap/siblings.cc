@@ -1,0 +1,577 @@
+// What callers see of each target, and the files set aside for it.
+#include "swap/siblings.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/error.h"
+#include "platform/dos_name.h"
+
+namespace dayvex {
+namespace {
+
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool Contains(const std::vector<std::string>& list, const std::string& item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+void AddOnce(std::vector<std::string>& list, const std::string& item) {
+  if (!Contains(list, item)) list.push_back(item);
+}
+
+std::optional<std::string> Resolved(FileSystem& files, std::string_view name) {
+  return BoardPath(files, name);
+}
+
+bool IsRegular(FileSystem& files, const std::string& path) {
+  try {
+    return files.Stat(path).regular();
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+LookupFolder Folder(const std::string& path, bool menu_set = false,
+                    bool mods = false) {
+  LookupFolder folder;
+  folder.path = path;
+  folder.menu_set = menu_set;
+  folder.mods = mods;
+  return folder;
+}
+
+// The folders a package looks in for one group of callers.
+struct FolderGroup {
+  std::string label;  // "menu set wwiv"; empty when there is one group
+  std::vector<LookupFolder> folders;
+};
+
+// The components of a path, and a path of components.
+std::vector<std::string> Components(const std::string& path) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    const std::size_t slash = std::min(path.find('/', at), path.size());
+    out.push_back(path.substr(at, slash - at));
+    at = slash + 1;
+  }
+  return out;
+}
+
+std::string Joined(const std::vector<std::string>& parts, std::size_t from,
+                   std::size_t to) {
+  std::string out;
+  for (std::size_t i = from; i < to; ++i) {
+    if (i > from || (!out.empty() && out.back() != '/')) out += "/";
+    out += parts[i];
+  }
+  return out;
+}
+
+// WWIV: the target folder is gfiles/ or a menu set's menus/<set>/gfiles/;
+// the callers of each menu set look in its gfiles first, then in gfiles/.
+std::vector<FolderGroup> WwivGroups(FileSystem& files, const std::string& dir) {
+  const std::string parent = ParentPath(dir);
+  const std::string menus = ParentPath(parent);
+  if (EqualsIgnoringCase(BaseName(dir), "gfiles") && parent != "." &&
+      EqualsIgnoringCase(BaseName(menus), "menus")) {
+    LookupFolder set = Folder(dir, true);
+    std::optional<std::string> gfiles =
+        Resolved(files, JoinPath(ParentPath(menus), "gfiles"));
+    FolderGroup group{"menu set " + BaseName(parent), {set}};
+    if (gfiles && files.IsDirectory(*gfiles)) {
+      group.folders.push_back(Folder(*gfiles));
+    }
+    return {group};
+  }
+  std::vector<FolderGroup> groups;
+  if (EqualsIgnoringCase(BaseName(dir), "gfiles")) {
+    if (std::optional<std::string> sets =
+            Resolved(files, JoinPath(parent, "menus"))) {
+      for (const std::string& name : files.List(*sets)) {
+        std::optional<std::string> g =
+            Resolved(files, JoinPath(JoinPath(*sets, name), "gfiles"));
+        if (!g || !files.IsDirectory(*g)) continue;
+        groups.push_back({"menu set " + name, {Folder(*g, true), Folder(dir)}});
+      }
+    }
+  }
+  if (groups.empty()) groups.push_back({"", {Folder(dir)}});
+  return groups;
+}
+
+// Synchronet: mods/text/... takes the place of text/... one file at a time.
+std::vector<FolderGroup> SynchronetGroups(FileSystem& files,
+                                          const std::string& dir) {
+  const std::vector<std::string> parts = Components(dir);
+  for (std::size_t i = parts.size(); i-- > 0;) {
+    if (!EqualsIgnoringCase(parts[i], "text")) continue;
+    const std::string rest = Joined(parts, i + 1, parts.size());
+    if (i > 0 && EqualsIgnoringCase(parts[i - 1], "mods")) {
+      const std::string root = Joined(parts, 0, i - 1);
+      const std::string text_dir = JoinPath(root, "text");
+      std::optional<std::string> text =
+          Resolved(files, rest.empty() ? text_dir : JoinPath(text_dir, rest));
+      FolderGroup group{"", {Folder(dir, false, true)}};
+      if (text && files.IsDirectory(*text)) {
+        group.folders.push_back(Folder(*text));
+      }
+      return {group};
+    }
+    const std::string root = Joined(parts, 0, i);
+    const std::string mods_text = JoinPath(JoinPath(root, "mods"), "text");
+    std::optional<std::string> mods =
+        Resolved(files, rest.empty() ? mods_text : JoinPath(mods_text, rest));
+    if (mods && files.IsDirectory(*mods)) {
+      return {{"", {Folder(*mods, false, true), Folder(dir)}}};
+    }
+    break;
+  }
+  return {{"", {Folder(dir)}}};
+}
+
+std::vector<FolderGroup> Groups(BoardPackage package, FileSystem& files,
+                                const std::string& dir) {
+  switch (package) {
+    case BoardPackage::kWwiv:
+      return WwivGroups(files, dir);
+    case BoardPackage::kSynchronet:
+      return SynchronetGroups(files, dir);
+    default:
+      return {{"", {Folder(dir)}}};
+  }
+}
+
+// The folder's files whose names start with `stem` (in any case: every
+// name any package's lookup takes does), as the changes leave them.
+void FillFolder(FileSystem& files, LookupFolder& folder,
+                const std::string& stem,
+                const std::vector<FolderChange>& changes) {
+  auto wanted = [&](const std::string& name) {
+    return name.size() >= stem.size() &&
+           EqualsIgnoringCase(std::string_view(name).substr(0, stem.size()),
+                              stem);
+  };
+  for (const std::string& name : files.List(folder.path)) {
+    if (!wanted(name)) continue;
+    try {
+      const FileInfo info = files.Stat(JoinPath(folder.path, name));
+      if (info.regular()) folder.files.push_back({name, info.size == 0});
+    } catch (const Error&) {
+    }
+  }
+  for (const FolderChange& change : changes) {
+    if (ParentPath(change.path) != folder.path) continue;
+    const std::string name = BaseName(change.path);
+    std::erase_if(folder.files,
+                  [&](const LookupFile& f) { return f.name == name; });
+    if (change.kind != FolderChange::Kind::kGone && wanted(name)) {
+      folder.files.push_back({name, change.kind == FolderChange::Kind::kEmpty});
+    }
+  }
+  std::sort(
+      folder.files.begin(), folder.files.end(),
+      [](const LookupFile& a, const LookupFile& b) { return a.name < b.name; });
+}
+
+std::string ShownPath(const std::vector<std::string>& folders,
+                      const ShownFile& f) {
+  return JoinPath(folders[f.folder], f.name);
+}
+
+// The display files the plan installs for target `t`, as resolved.
+std::vector<std::string> InstalledBy(const InstallPlan& plan, std::size_t t,
+                                     FileSystem& files) {
+  std::vector<std::string> out;
+  const int screen = static_cast<int>(t + 1);
+  for (const InstallStep& step : plan.steps) {
+    std::optional<std::string> path;
+    if (const auto* r = std::get_if<ReplaceDisplay>(&step)) {
+      if (r->screen == screen) path = Resolved(files, r->path);
+    } else if (const auto* c = std::get_if<CreateEmptyDisplay>(&step)) {
+      if (c->screen == screen) path = Resolved(files, c->path);
+    }
+    if (path) AddOnce(out, *path);
+  }
+  return out;
+}
+
+std::string Bbs(const Settings& settings) {
+  return "BBS=" + std::string(PackageName(settings.profile.package));
+}
+
+}  // namespace
+
+std::optional<std::string> BoardPath(FileSystem& files, std::string_view name) {
+  try {
+    std::string path = WithoutDotComponents(files.Resolve(name));
+    const std::string base = ParentPath(files.Resolve("x"));
+    if (base != "." && path.size() > base.size() + 1 &&
+        path.compare(0, base.size() + 1, base + "/") == 0) {
+      path.erase(0, base.size() + 1);
+    }
+    return path;
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
+std::string AsidePath(const std::string& path) {
+  return JoinPath(JoinPath(ParentPath(path), kAsideFolderName), BaseName(path));
+}
+
+std::string AsideRecordText(const std::vector<AsideEntry>& entries) {
+  std::string out =
+      "; dayvex: files set aside in .dayvex-aside while a holiday screen "
+      "shows: target, then the file's own place\n";
+  for (const AsideEntry& e : entries) {
+    out += std::to_string(e.target) + "\t" + e.path + "\n";
+  }
+  return out;
+}
+
+std::vector<AsideEntry> ParseAsideRecord(std::string_view text) {
+  std::vector<AsideEntry> out;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t tab = line.find('\t');
+    if (tab != 1 || line[0] < '1' || line[0] > '9' || tab + 1 == line.size()) {
+      continue;
+    }
+    out.push_back({line[0] - '0', std::string(line.substr(tab + 1))});
+  }
+  return out;
+}
+
+std::vector<AsideEntry> ReadAsideRecord(FileSystem& files) {
+  if (!files.Exists(kAsideRecordName)) return {};
+  const std::vector<uint8_t> bytes = files.ReadAll(kAsideRecordName);
+  return ParseAsideRecord(std::string_view(
+      reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::vector<FolderChange> PlanChanges(const InstallPlan& plan,
+                                      FileSystem& files) {
+  std::vector<FolderChange> out;
+  auto add = [&](std::string_view name, FolderChange::Kind kind) {
+    if (std::optional<std::string> path = Resolved(files, name)) {
+      out.push_back({*path, kind});
+    }
+  };
+  for (const InstallStep& step : plan.steps) {
+    if (const auto* r = std::get_if<RemoveDisplay>(&step)) {
+      if (!r->replaced) add(r->path, FolderChange::Kind::kGone);
+    } else if (const auto* p = std::get_if<ReplaceDisplay>(&step)) {
+      add(p->path, FolderChange::Kind::kData);
+    } else if (const auto* c = std::get_if<CreateEmptyDisplay>(&step)) {
+      add(c->path, FolderChange::Kind::kEmpty);
+    } else if (const auto* a = std::get_if<SetAsideSibling>(&step)) {
+      out.push_back({a->entry.path, FolderChange::Kind::kGone});
+    } else if (const auto* b = std::get_if<BringBackSibling>(&step)) {
+      out.push_back({b->entry.path, FolderChange::Kind::kData});
+    }
+  }
+  return out;
+}
+
+std::string CallerSight::Shown() const {
+  auto name = [&](const ShownFile& f) {
+    return ShownPath(folders, f) + (f.empty ? " (empty)" : "");
+  };
+  std::string list;
+  for (const ShownFile& f : result.files) {
+    list += (list.empty() ? "" : ", ") + name(f);
+  }
+  switch (result.kind) {
+    case LookupResult::Kind::kNone:
+      return "nothing";
+    case LookupResult::Kind::kFile:
+      return name(result.files[0]);
+    case LookupResult::Kind::kRandom:
+      return "one of " + list + " at random";
+    case LookupResult::Kind::kSequence:
+      return list + " one after the other";
+  }
+  return list;
+}
+
+std::vector<std::string> TargetSight::Hiding() const {
+  std::vector<std::string> out;
+  for (const CallerSight& caller : callers) {
+    for (const std::string& path : caller.hiding) AddOnce(out, path);
+  }
+  for (const std::string& path : uncovered) AddOnce(out, path);
+  return out;
+}
+
+namespace {
+
+// What callers see, once.
+TargetSight SeeOnce(const Settings& settings, FileSystem& files,
+                    std::size_t target,
+                    const std::vector<std::string>& installed,
+                    const std::vector<FolderChange>& changes) {
+  TargetSight sight{target, settings.targets[target], installed, {}, {}};
+  std::optional<std::string> display =
+      Resolved(files, DisplayFile(settings, target, settings.ANSI));
+  if (!display) return sight;
+  // The name the package asks for: the display file's own, up to its dot.
+  const std::string base =
+      BaseName(installed.empty() ? *display : installed[0]);
+  const std::string stem = base.substr(0, base.find('.'));
+  if (stem.empty()) return sight;
+  struct Kind {
+    const char* who;
+    CallerTerminal terminal;
+  };
+  std::vector<Kind> kinds = {{"ANSI callers", {true, false, 80}},
+                             {"callers without ANSI", {false, false, 80}}};
+  if (settings.profile.package == BoardPackage::kEnigma) {
+    kinds.push_back({"UTF-8 callers", {true, true, 80}});
+  }
+  for (FolderGroup& group :
+       Groups(settings.profile.package, files, ParentPath(*display))) {
+    std::vector<std::string> folders;
+    for (LookupFolder& folder : group.folders) {
+      FillFolder(files, folder, stem, changes);
+      folders.push_back(folder.path);
+    }
+    for (const Kind& kind : kinds) {
+      LookupQuery query{settings.profile.package,
+                        stem,
+                        group.folders,
+                        kind.terminal,
+                        settings.ANSI,
+                        settings.ASCII};
+      CallerSight caller;
+      caller.who = std::string(kind.who) +
+                   (group.label.empty() ? "" : " of " + group.label) +
+                   " at 80 columns";
+      caller.result = LookUpDisplayFile(query);
+      caller.folders = folders;
+      std::vector<std::string> shown;
+      for (const ShownFile& f : caller.result.files) {
+        shown.push_back(ShownPath(folders, f));
+      }
+      const bool today = std::any_of(
+          shown.begin(), shown.end(),
+          [&](const std::string& p) { return Contains(installed, p); });
+      if (!installed.empty() &&
+          !(today && caller.result.kind == LookupResult::Kind::kSequence)) {
+        for (const std::string& p : shown) {
+          if (!Contains(installed, p)) AddOnce(caller.hiding, p);
+        }
+      }
+      sight.callers.push_back(std::move(caller));
+    }
+  }
+  return sight;
+}
+
+}  // namespace
+
+TargetSight SeeTarget(const Settings& settings, FileSystem& files,
+                      std::size_t target,
+                      const std::vector<std::string>& installed,
+                      const std::vector<FolderChange>& changes) {
+  TargetSight sight = SeeOnce(settings, files, target, installed, changes);
+  // Looked at again without the files that hide it, until no new one
+  // shows: every file that stands between the callers and today's screen.
+  std::vector<FolderChange> without = changes;
+  std::vector<std::string> named = sight.Hiding();
+  for (std::size_t done = 0; done < named.size() && named.size() < 100;) {
+    for (; done < named.size(); ++done) {
+      without.push_back({named[done], FolderChange::Kind::kGone});
+    }
+    for (const std::string& path :
+         SeeOnce(settings, files, target, installed, without).Hiding()) {
+      if (!Contains(named, path)) {
+        named.push_back(path);
+        sight.uncovered.push_back(path);
+      }
+    }
+  }
+  return sight;
+}
+
+std::vector<TargetSight> SeeTargets(const Settings& settings, FileSystem& files,
+                                    const InstallPlan& plan) {
+  const std::vector<FolderChange> changes = PlanChanges(plan, files);
+  std::vector<TargetSight> out;
+  for (std::size_t t = 0; t < settings.targets.size(); ++t) {
+    if (settings.targets[t].empty()) continue;
+    out.push_back(
+        SeeTarget(settings, files, t, InstalledBy(plan, t, files), changes));
+  }
+  return out;
+}
+
+std::vector<std::string> SightLines(const Settings& settings,
+                                    const TargetSight& sight) {
+  std::vector<std::string> out;
+  for (const CallerSight& caller : sight.callers) {
+    out.push_back(sight.name + ": " + caller.who + " see " + caller.Shown());
+  }
+  const std::string today =
+      sight.installed.empty() ? std::string() : sight.installed[0];
+  for (const std::string& path : sight.Hiding()) {
+    out.push_back(sight.name + ": hidden by " + path + " (" + Bbs(settings) +
+                  " shows it instead of " + today + ")");
+  }
+  return out;
+}
+
+std::vector<bool> HolidayTargets(const Selection& selection,
+                                 std::size_t targets) {
+  std::vector<bool> out(targets, false);
+  if (selection.choice != Choice::kHoliday) return out;
+  for (std::size_t t = 0; t < targets; ++t) {
+    out[t] = t < selection.screens.size() && selection.screens[t].off == 0;
+  }
+  return out;
+}
+
+void PlanSiblings(const CheckedBoard& board, const std::vector<bool>& holiday,
+                  InstallPlan& plan, std::vector<std::string>& warnings) {
+  const Settings& settings = board.settings();
+  FileSystem& files = board.files();
+  const bool aside_mode = settings.profile.siblings == SiblingsMode::kAside;
+  auto shows_holiday = [&](int target) {
+    return aside_mode && target >= 1 &&
+           static_cast<std::size_t>(target) <= holiday.size() &&
+           holiday[static_cast<std::size_t>(target - 1)];
+  };
+  const std::vector<AsideEntry> record = ReadAsideRecord(files);
+  std::vector<AsideEntry> keep;
+  std::vector<BringBackSibling> back;
+  for (const AsideEntry& entry : record) {
+    const std::string aside = AsidePath(entry.path);
+    if (!IsRegular(files, aside)) continue;  // never moved, or taken away
+    if (shows_holiday(entry.target)) {
+      keep.push_back(entry);
+    } else if (files.Exists(entry.path)) {
+      warnings.push_back(entry.path + " stays aside in " + ParentPath(aside) +
+                         ": a file of that name has appeared since");
+      keep.push_back(entry);
+    } else {
+      back.push_back({entry, aside});
+    }
+  }
+
+  std::vector<SetAsideSibling> away;
+  if (aside_mode) {
+    // Every target's display files stay where they are, whatever hides
+    // whom: only other files go aside.
+    std::vector<std::string> displays;
+    for (std::size_t t = 0; t < settings.targets.size(); ++t) {
+      for (const std::string* ext : {&settings.ANSI, &settings.ASCII}) {
+        if (auto p = Resolved(files, DisplayFile(settings, t, *ext))) {
+          displays.push_back(*p);
+        }
+      }
+      for (const std::string& p : InstalledBy(plan, t, files)) {
+        displays.push_back(p);
+      }
+    }
+    std::vector<FolderChange> changes = PlanChanges(plan, files);
+    for (const BringBackSibling& b : back) {
+      changes.push_back({b.entry.path, FolderChange::Kind::kData});
+    }
+    std::vector<std::string> taken;
+    for (const AsideEntry& e : keep) taken.push_back(e.path);
+    for (std::size_t t = 0; t < settings.targets.size(); ++t) {
+      if (settings.targets[t].empty() ||
+          !shows_holiday(static_cast<int>(t + 1))) {
+        continue;
+      }
+      // A file set aside may uncover the next (a menu set's random
+      // welcome.0 over a width variant): looked at again until none is new.
+      for (bool more = true; more;) {
+        more = false;
+        const TargetSight sight =
+            SeeTarget(settings, files, t, InstalledBy(plan, t, files), changes);
+        for (const std::string& path : sight.Hiding()) {
+          if (Contains(taken, path)) continue;
+          taken.push_back(path);
+          const std::string why = sight.name + ": " + path +
+                                  " hides today's screen but is not set "
+                                  "aside: ";
+          if (Contains(displays, path)) {
+            warnings.push_back(why + "it is a target's display file");
+          } else if (board.NamesScreen(BaseName(path))) {
+            warnings.push_back(why +
+                               "the database names a screen of that name");
+          } else if (path.find_first_of("\\:") != std::string::npos) {
+            warnings.push_back(why + "its name holds \\ or :");
+          } else if (files.Exists(AsidePath(path))) {
+            warnings.push_back(why + ParentPath(AsidePath(path)) +
+                               " holds a file of that name");
+          } else {
+            away.push_back({{static_cast<int>(t + 1), path}, AsidePath(path)});
+            changes.push_back({path, FolderChange::Kind::kGone});
+            more = true;
+          }
+        }
+      }
+    }
+  }
+
+  std::vector<AsideEntry> after = keep;
+  for (const SetAsideSibling& a : away) after.push_back(a.entry);
+  if (back.empty() && away.empty()) {
+    if (after != record) {
+      plan.steps.push_back(WriteAsideRecord{kAsideRecordName, after, true});
+    }
+    return;
+  }
+  std::vector<AsideEntry> first = after;
+  for (const BringBackSibling& b : back) first.push_back(b.entry);
+  std::vector<InstallStep> moves = {
+      WriteAsideRecord{kAsideRecordName, first, false}};
+  for (SetAsideSibling& a : away) moves.push_back(std::move(a));
+  for (BringBackSibling& b : back) moves.push_back(std::move(b));
+  plan.steps.insert(plan.steps.begin(), std::make_move_iterator(moves.begin()),
+                    std::make_move_iterator(moves.end()));
+  if (after != first) {
+    plan.steps.push_back(WriteAsideRecord{kAsideRecordName, after, true});
+  }
+}
+
+std::vector<std::string> AsideLines(const Settings& settings,
+                                    FileSystem& files) {
+  std::vector<std::string> out;
+  std::vector<AsideEntry> record;
+  try {
+    record = ReadAsideRecord(files);
+  } catch (const Error& e) {
+    return {std::string(kAsideRecordName) +
+            " (the record of the files set aside) cannot be read: " + e.what()};
+  }
+  for (const AsideEntry& e : record) {
+    const std::string aside = AsidePath(e.path);
+    const std::size_t t = static_cast<std::size_t>(e.target - 1);
+    const std::string name =
+        t < settings.targets.size() ? " (" + settings.targets[t] + ")" : "";
+    if (IsRegular(files, aside)) {
+      out.push_back(e.path + " is set aside in " + ParentPath(aside) +
+                    " for target " + std::to_string(e.target) + name +
+                    ": the first run on which it shows no holiday brings it "
+                    "back");
+    } else {
+      out.push_back(e.path + " is in " + kAsideRecordName + " but not in " +
+                    ParentPath(aside) +
+                    ": the next run drops it from the "
+                    "record");
+    }
+  }
+  return out;
+}
+
+}  // namespace dayvex

@@ -1,0 +1,235 @@
+// What callers see of a target, read from the folders each package looks
+// in (WWIV's menu sets, Synchronet's mods folder), and the moves
+// SIBLINGS=aside plans from it.
+#include "swap/siblings.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/memory_file_system.h"
+#include "testing/test_support.h"
+
+namespace dayvex {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using testing::MakeRecord;
+using testing::MemoryFileSystem;
+
+Settings BoardSettings(const std::string& bbs, const std::string& target,
+                       const std::string& dir, const std::string& more = "") {
+  return ParseSettings(
+      testing::IniText({"TARGETFILE1=" + target, "ANSI=ANS", "ASCII=ASC",
+                        "SOURCEPATH=SCREENS", "TARGETPATH=" + dir}) +
+      "BBS=" + bbs + "\r\n" + more);
+}
+
+// The files that would hide an ANSI screen installed as the target's
+// display file, read from the disk.
+std::vector<std::string> HidingFiles(const Settings& s, MemoryFileSystem& fs) {
+  std::optional<std::string> ansi = BoardPath(fs, DisplayFile(s, 0, s.ANSI));
+  std::vector<FolderChange> changes = {{*ansi, FolderChange::Kind::kData}};
+  return SeeTarget(s, fs, 0, {*ansi}, changes).Hiding();
+}
+
+TEST(SiblingsTest, EachPackageReadsItsOwnFolders) {
+  struct Case {
+    const char* name;
+    const char* bbs;
+    const char* target;
+    const char* dir;
+    std::vector<std::string> files;
+    std::vector<std::string> hiding;
+  };
+  const Case cases[] = {
+      {"WWIV: a width variant, and the menu set's random welcome screens",
+       "wwiv",
+       "WELCOME",
+       "GFILES\\",
+       {"gfiles/welcome.80.ans", "gfiles/welcome.132.ans", "gfiles/welcome.0",
+        "menus/wwiv/gfiles/welcome.0", "menus/wwiv/gfiles/welcome.1",
+        "menus/plain/gfiles/other.ans"},
+       // The plain set's callers see the width variant; the wwiv set's get
+       // its pool; gfiles/welcome.0 counts nowhere.
+       {"gfiles/welcome.80.ans", "menus/wwiv/gfiles/welcome.0",
+        "menus/wwiv/gfiles/welcome.1"}},
+      {"WWIV: the target in a menu set; gfiles after it",
+       "wwiv",
+       "LOGON",
+       "MENUS\\WWIV\\GFILES\\",
+       {"gfiles/logon.ans", "menus/wwiv/gfiles/logon.40.ans"},
+       {"menus/wwiv/gfiles/logon.40.ans"}},
+      {"Synchronet: mods takes text's place; width variants",
+       "synchronet",
+       "WELCOME",
+       "TEXT\\MENU\\",
+       {"mods/text/menu/WELCOME.ANS", "text/menu/welcome.c80.ans",
+        "text/menu/welcome1.ans"},
+       // The width variant shows once the mods file is gone.
+       {"mods/text/menu/WELCOME.ANS", "text/menu/welcome.c80.ans"}},
+      {"Synchronet: the answer screen in text/",
+       "synchronet",
+       "ANSWER",
+       "TEXT\\",
+       {"text/answer.80col.ans", "text/answer.c40.ans"},
+       {"text/answer.80col.ans", "text/answer.c40.ans"}},
+      {"Mystic: random .an1 to .an8, never .an9 nor another case",
+       "mystic",
+       "PRELOGON",
+       "TEXT\\",
+       {"text/prelogon.an1", "text/prelogon.an9", "text/PRELOGON.AN2"},
+       {"text/prelogon.an1"}},
+      {"ENiGMA: NAME and any number, any extension, any case; UTF-8",
+       "enigma",
+       "CONNECT",
+       "ART\\",
+       {"art/CONNECT10.ANS", "art/connect.utf8ans", "art/connectx.ans",
+        "art/connect01.txt"},
+       {"art/CONNECT10.ANS", "art/connect01.txt", "art/connect.utf8ans"}},
+      {"PCBoard shows the display file alone",
+       "pcboard",
+       "WELCOME",
+       "TEXT\\",
+       {"text/welcome1.ans", "text/welcome.an1"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem fs;
+    for (const std::string& f : c.files) fs.AddFile(f, "art\r\n");
+    const Settings s = BoardSettings(c.bbs, c.target, c.dir);
+    EXPECT_THAT(HidingFiles(s, fs), ElementsAreArray(c.hiding));
+  }
+}
+
+// The moves of SIBLINGS=aside, planned from the disk: a file set aside may
+// uncover the next; a screen the database names and a name already taken
+// in .dayvex-aside stay, each with a warning; on a plain day the record's
+// files come back unless another file has taken the name.
+TEST(SiblingsTest, PlansTheMovesOfAside) {
+  MemoryFileSystem fs;
+  fs.AddDirectory("screens");
+  fs.AddFile("gfiles/welcome.80.ans", "width variant\r\n");
+  fs.AddFile("menus/wwiv/gfiles/welcome.0", "random 0\r\n");
+  fs.AddFile("gfiles/welcome.40.ans", "narrow\r\n");  // shown once 80 goes
+  const Settings s =
+      BoardSettings("wwiv", "WELCOME", "GFILES\\", "SIBLINGS=aside\r\n");
+  const std::vector<HolidayRecord> db = {MakeRecord("Default", "DEF.ANS", 4),
+                                         MakeRecord("Xmas", "XMAS.ANS", 1)};
+  fs.AddFile("screens/xmas.ans", "xmas\r\n");
+  const CheckedBoard board = CheckBoard(s, fs, db);
+  const std::vector<ScreenEntry> today = {{"Xmas", "XMAS.ANS", 0}};
+
+  InstallPlan plan = PlanInstallation(board, today);
+  std::vector<std::string> warnings;
+  PlanSiblings(board, {true}, plan, warnings);
+  EXPECT_THAT(warnings, IsEmpty());
+  std::vector<std::string> lines = PlanLines(plan);
+  EXPECT_THAT(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+              ElementsAre("write the record of the files set aside, DAYVEX.ASD",
+                          "set aside menus/wwiv/gfiles/welcome.0 in "
+                          "menus/wwiv/gfiles/.dayvex-aside",
+                          "set aside gfiles/welcome.80.ans in "
+                          "gfiles/.dayvex-aside"));
+  // What callers see once the plan is carried out: today's screen.
+  for (const TargetSight& sight : SeeTargets(s, fs, plan)) {
+    EXPECT_THAT(sight.Hiding(), IsEmpty());
+  }
+
+  // Carried out, then a plain day with a new welcome.0 in its place.
+  testing::FakeConsole console;
+  CarryOutPlan(plan, fs, console);
+  EXPECT_EQ("width variant\r\n",
+            fs.Content("gfiles/.dayvex-aside/welcome.80.ans"));
+  EXPECT_THAT(AsideLines(s, fs),
+              ElementsAre(HasSubstr("menus/wwiv/gfiles/welcome.0 is set aside "
+                                    "in menus/wwiv/gfiles/.dayvex-aside for "
+                                    "target 1 (WELCOME)"),
+                          HasSubstr("gfiles/welcome.80.ans is set aside"),
+                          HasSubstr("gfiles/welcome.40.ans is set aside")));
+  fs.AddFile("menus/wwiv/gfiles/welcome.0", "a new one\r\n");
+  InstallPlan plain = PlanInstallation(board, today);
+  warnings.clear();
+  PlanSiblings(board, {false}, plain, warnings);
+  EXPECT_THAT(warnings, ElementsAre(HasSubstr(
+                            "menus/wwiv/gfiles/welcome.0 stays aside in "
+                            "menus/wwiv/gfiles/.dayvex-aside: a file of that "
+                            "name has appeared since")));
+  CarryOutPlan(plain, fs, console);
+  EXPECT_EQ("width variant\r\n", fs.Content("gfiles/welcome.80.ans"));
+  EXPECT_EQ("narrow\r\n", fs.Content("gfiles/welcome.40.ans"));
+  EXPECT_EQ("a new one\r\n", fs.Content("menus/wwiv/gfiles/welcome.0"));
+  EXPECT_EQ("random 0\r\n",
+            fs.Content("menus/wwiv/gfiles/.dayvex-aside/welcome.0"));
+  EXPECT_THAT(ReadAsideRecord(fs),
+              ElementsAre(AsideEntry{1, "menus/wwiv/gfiles/welcome.0"}));
+}
+
+TEST(SiblingsTest, ScreensAndTakenNamesAreNotSetAside) {
+  MemoryFileSystem fs;
+  // The screens lie in the display folder, one of them a sibling.
+  fs.AddFile("art/connect1.ans", "a holiday's screen\r\n");
+  fs.AddFile("art/connect2.ans", "a sibling\r\n");
+  fs.AddFile("art/.dayvex-aside/connect2.ans", "set aside before\r\n");
+  fs.AddFile("art/xmas.ans", "xmas\r\n");
+  const Settings s = ParseSettings(
+      testing::IniText({"TARGETFILE1=CONNECT", "ANSI=ANS", "ASCII=ASC",
+                        "SOURCEPATH=ART", "TARGETPATH=ART"}) +
+      "BBS=enigma\r\nSIBLINGS=aside\r\n");
+  const std::vector<HolidayRecord> db = {
+      MakeRecord("Default", "CONNECT1.ANS", 4),
+      MakeRecord("Xmas", "XMAS.ANS", 1)};
+  const CheckedBoard board = CheckBoard(s, fs, db);
+  InstallPlan plan = PlanInstallation(board, {{"Xmas", "XMAS.ANS", 0}});
+  std::vector<std::string> warnings;
+  PlanSiblings(board, {true}, plan, warnings);
+  EXPECT_THAT(warnings,
+              ElementsAre(HasSubstr("art/connect1.ans hides today's screen but "
+                                    "is not set aside: the database names a "
+                                    "screen of that name"),
+                          HasSubstr("art/connect2.ans hides today's screen but "
+                                    "is not set aside: art/.dayvex-aside "
+                                    "holds a file of that name")));
+  EXPECT_THAT(PlanLines(plan),
+              Not(::testing::Contains(HasSubstr("set aside"))));
+}
+
+// A sibling that is a symbolic link stays where it is (moved, a relative
+// one would point elsewhere); the run goes on and sets the others aside.
+TEST(SiblingsTest, ALinkIsNotSetAside) {
+  MemoryFileSystem fs;
+  fs.AddFile("screens/xmas.ans", "xmas\r\n");
+  fs.AddFile("text/shared.ans", "shared\r\n");
+  fs.AddLink("text/prelogon.an1", "shared.ans");
+  fs.AddFile("text/prelogon.an2", "two\r\n");
+  const Settings s =
+      BoardSettings("mystic", "PRELOGON", "TEXT\\", "SIBLINGS=aside\r\n");
+  const std::vector<HolidayRecord> db = {MakeRecord("Default", "DEF.ANS", 4),
+                                         MakeRecord("Xmas", "XMAS.ANS", 1)};
+  const CheckedBoard board = CheckBoard(s, fs, db);
+  InstallPlan plan = PlanInstallation(board, {{"Xmas", "XMAS.ANS", 0}});
+  std::vector<std::string> warnings;
+  PlanSiblings(board, {true}, plan, warnings);
+  testing::FakeConsole console;
+  CarryOutPlan(plan, fs, console);
+  EXPECT_EQ("-> shared.ans", fs.Snapshot().at("text/prelogon.an1"));
+  EXPECT_EQ("two\r\n", fs.Content("text/.dayvex-aside/prelogon.an2"));
+  EXPECT_EQ("|CLxmas\r\n", fs.Content("text/prelogon.ans"));
+}
+
+TEST(SiblingsTest, TheRecordReadsWhatItWrites) {
+  const std::vector<AsideEntry> entries = {{1, "gfiles/welcome.80.ans"},
+                                           {3, "/srv/bbs/a b/x.an1"}};
+  EXPECT_EQ(entries, ParseAsideRecord(AsideRecordText(entries)));
+  EXPECT_THAT(ParseAsideRecord("; comment\r\n1\tok\r\nx\ty\n0\tzero\n2\t\n"),
+              ElementsAre(AsideEntry{1, "ok"}));
+}
+
+}  // namespace
+}  // namespace dayvex
