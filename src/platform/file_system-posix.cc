@@ -188,9 +188,20 @@ void PosixFileSystem::SettleChangedDirectories() const {
   changed_dirs_.clear();
 }
 
+struct PosixFileSystem::ResolveCheck {
+  /// An lstat of the whole path was made on the way (the check of a name
+  /// resolved before, or the look-up of its last component): this one.
+  bool have_lstat = false;
+  struct stat lstat_st {};
+  /// The last component is missing, and the directory it was looked up in
+  /// was just now seen to be there.
+  bool parent_seen = false;
+};
+
 std::string PosixFileSystem::MatchInDirectory(const std::string& dir,
                                               const std::string& name,
-                                              int64_t* dir_mtime_ns) const {
+                                              int64_t* dir_mtime_ns,
+                                              ResolveCheck* seen) const {
   SettleChangedDirectories();
   const std::string where = ListingKey(dir);
   // A name that a directory read before did not hold (DOS names in capitals
@@ -205,7 +216,13 @@ std::string PosixFileSystem::MatchInDirectory(const std::string& dir,
                           known->second.names.end(), name);
   if (!known_without_it) {
     struct stat st;
-    if (lstat(JoinPath(dir, name).c_str(), &st) == 0) return name;
+    if (lstat(JoinPath(dir, name).c_str(), &st) == 0) {
+      if (seen != nullptr) {
+        seen->have_lstat = true;
+        seen->lstat_st = st;
+      }
+      return name;
+    }
   }
   const Listing* listing = ListingOf(where);
   if (listing == nullptr) return {};
@@ -219,16 +236,6 @@ std::string PosixFileSystem::MatchInDirectory(const std::string& dir,
   }
   return {};
 }
-
-struct PosixFileSystem::ResolveCheck {
-  /// The name was resolved before, and this lstat of its path showed it
-  /// still there.
-  bool have_lstat = false;
-  struct stat lstat_st;
-  /// The last component is missing, and the directory it was looked up in
-  /// was just now seen to be there.
-  bool parent_seen = false;
-};
 
 std::string PosixFileSystem::Resolve(std::string_view dos_name) const {
   return ResolveChecked(dos_name, nullptr);
@@ -254,13 +261,26 @@ std::string PosixFileSystem::ResolveChecked(std::string_view dos_name,
     resolved_.erase(hit);
   }
   int64_t parent_mtime_ns = -1;  // as read before the last look-up
+  // The lstat that found the last component looked up, and its path.
+  ResolveCheck last;
+  std::string last_path;
   DosNameResolution name = ResolveDosName(
       dos_name, settings_,
       [&](const std::string& dir, const std::string& component) {
         parent_mtime_ns = -1;
-        return MatchInDirectory(dir, component, &parent_mtime_ns);
+        last.have_lstat = false;
+        std::string found = MatchInDirectory(dir, component, &parent_mtime_ns,
+                                             check ? &last : nullptr);
+        if (last.have_lstat) last_path = JoinPath(dir, found);
+        return found;
       });
   const std::string& path = name.path;
+  // That lstat is the one of the whole name unless "." or ".." follow it.
+  if (check != nullptr && name.missing == 0 && last.have_lstat &&
+      last_path == path) {
+    check->have_lstat = true;
+    check->lstat_st = last.lstat_st;
+  }
   if (name.missing == 0) {
     resolved_.insert_or_assign(std::string(key), Resolved{path, true, {}, 0});
   } else if (name.missing == 1) {
@@ -332,6 +352,10 @@ FileInfo PosixFileSystem::Stat(std::string_view dos_name) {
   }
   ResolveCheck check;
   std::string path = ResolveChecked(dos_name, &check);
+  // What the look-up found is what a stat would show, but for a link.
+  if (check.have_lstat && !S_ISLNK(check.lstat_st.st_mode)) {
+    return InfoOf(check.lstat_st);
+  }
   FileInfo info;
   if (stat(path.c_str(), &st) != 0) {
     int err = errno;

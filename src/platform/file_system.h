@@ -261,13 +261,16 @@ class PosixFileSystem final : public FileSystem {
   const FileSystemSettings& settings() const { return settings_; }
 
  private:
+  /// What a look-up saw on the way (see ResolveChecked).
+  struct ResolveCheck;
   /// The entry of `dir` that `name` means: the exact name when it exists,
   /// else the first case-blind match in byte order, else "".
   /// `dir_mtime_ns`, when given, gets the directory's modification time
-  /// as read before its names when they were looked at.
+  /// as read before its names when they were looked at; `seen`, when
+  /// given, is told of the lstat that found the name.
   std::string MatchInDirectory(const std::string& dir, const std::string& name,
-                               int64_t* dir_mtime_ns = nullptr) const;
-  struct ResolveCheck;
+                               int64_t* dir_mtime_ns = nullptr,
+                               ResolveCheck* seen = nullptr) const;
   /// Resolve, telling `check` (when given) what the look-up saw on the way,
   /// so that the caller need not look again.
   std::string ResolveChecked(std::string_view dos_name,
