@@ -152,6 +152,12 @@ std::string NumberText(float value) {
   return sign + mantissa + exp_text;
 }
 
+std::string BareNumberText(float value) {
+  std::string text = NumberText(value);
+  if (text.front() == ' ') text.erase(0, 1);
+  return text;
+}
+
 namespace {
 
 // The TARGETFILE1= to TARGETFILE3= values as read, before gaps are closed.

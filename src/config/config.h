@@ -70,6 +70,10 @@ float ReadNumber(std::string_view text);
 /// shortest decimal form with at most seven significant digits.
 std::string NumberText(float value);
 
+/// NumberText without the blank that stands for a plus sign, as a value is
+/// quoted in a message ("LAST=3").
+std::string BareNumberText(float value);
+
 /// True when `line` starts with `key` in any letter case.
 bool HasKey(std::string_view line, std::string_view key);
 

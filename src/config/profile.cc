@@ -206,15 +206,27 @@ std::string UnescapeClearLine(std::string_view value, std::string* bad) {
   return out;
 }
 
-BoardProfile ParseBoardProfile(const std::vector<std::string>& lines,
-                               int first_number) {
-  // BBS= sets the base, wherever it stands; the overrides apply on top.
+namespace {
+
+struct ProfileOverride {
+  std::string key;    // with its '='
+  std::string value;  // as written
+  int number;         // the line's number in the file
+};
+
+// The profile's lines sorted by what they set: the BBS= value (the last one
+// written), the overrides in file order, and a warning for each line that is
+// neither.
+struct ProfileLines {
   std::optional<std::string> package_value;
   std::string package_where;
+  std::vector<ProfileOverride> overrides;
   std::vector<std::string> warnings;
-  std::vector<std::string> bad_values;
-  std::vector<std::pair<std::string, std::string>> overrides;  // key, value
-  std::vector<int> override_lines;
+};
+
+ProfileLines SortProfileLines(const std::vector<std::string>& lines,
+                              int first_number) {
+  ProfileLines sorted;
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const std::string& line = lines[n];
     const int number = first_number + static_cast<int>(n);
@@ -222,105 +234,120 @@ BoardProfile ParseBoardProfile(const std::vector<std::string>& lines,
     if (TrimBlanks(line).empty() || line[0] == ';' || line[0] == '#') continue;
     const std::size_t eq = line.find('=');
     if (eq == std::string::npos || eq == 0 || line[0] == ' ') {
-      warnings.push_back(where + "not a key line (KEY=value) nor a comment " +
-                         "(;): ignored");
+      sorted.warnings.push_back(
+          where + "not a key line (KEY=value) nor a comment " + "(;): ignored");
       continue;
     }
     const std::string key = ToUpperAscii(line.substr(0, eq + 1));
     const std::string value = line.substr(eq + 1);
     if (key == "BBS=") {
-      package_value = value;
-      package_where = where;
+      sorted.package_value = value;
+      sorted.package_where = where;
       continue;
     }
-    if (key != "BBS=" && IsProfileKey(key)) {
-      overrides.emplace_back(key, value);
-      override_lines.push_back(number);
+    if (IsProfileKey(key)) {
+      sorted.overrides.push_back({key, value, number});
       continue;
     }
     if (IsFirstLinesKey(line)) {
-      warnings.push_back(where + key +
-                         " is read only in the first 13 lines: ignored here");
+      sorted.warnings.push_back(
+          where + key + " is read only in the first 13 lines: ignored here");
     } else {
-      warnings.push_back(where + "unknown key " + key + ": ignored");
+      sorted.warnings.push_back(where + "unknown key " + key + ": ignored");
     }
   }
+  return sorted;
+}
 
+// The package's defaults named by BBS= (PCBoard's when there is none or the
+// name is unknown; an unknown name is kept in unknown_package and warned of).
+BoardProfile PackageBase(const ProfileLines& sorted,
+                         std::vector<std::string>& warnings) {
   BoardProfile profile;
-  std::optional<std::string> unknown;
-  if (package_value) {
-    if (auto package = PackageNamed(*package_value)) {
-      profile = DefaultProfile(*package);
+  if (!sorted.package_value) return profile;
+  const std::string& value = *sorted.package_value;
+  if (auto package = PackageNamed(value)) return DefaultProfile(*package);
+  profile.unknown_package = value;
+  warnings.push_back(sorted.package_where + "BBS=" + value + " is not one of " +
+                     PackageNameList() + ": installed as " +
+                     std::string(PackageName(BoardPackage::kPcboard)));
+  return profile;
+}
+
+// One override line applied on top of the package's defaults; a value the
+// key does not take is warned of (in warnings and bad_values) and ignored.
+void ApplyOverride(const ProfileOverride& line, BoardProfile& profile,
+                   std::vector<std::string>& warnings,
+                   std::vector<std::string>& bad_values) {
+  const std::string& key = line.key;
+  const std::string& raw = line.value;
+  const std::string where = "line " + std::to_string(line.number) + ": ";
+  const std::string word = ToLowerAscii(TrimBlanks(raw));
+  auto bad_value = [&](const char* allowed) {
+    warnings.push_back(where + key + raw + " is not " + allowed + ": ignored");
+    bad_values.push_back(warnings.back());
+  };
+  if (key == "CLEARANSI=" || key == "CLEARASCII=") {
+    std::string bad;
+    std::string text = UnescapeClearLine(raw, &bad);
+    if (!bad.empty()) {
+      warnings.push_back(where + key + ": " + bad +
+                         " is not an escape (\\e \\f \\r \\n \\\\): kept as "
+                         "written");
+      bad_values.push_back(warnings.back());
+    }
+    (key == "CLEARANSI=" ? profile.clear_ansi : profile.clear_ascii) = text;
+  } else if (key == "FIRSTLINE=") {
+    if (word == "replace") {
+      profile.first_line = FirstLineMode::kReplace;
+    } else if (word == "insert") {
+      profile.first_line = FirstLineMode::kInsert;
+    } else if (word == "prefix") {
+      profile.first_line = FirstLineMode::kPrefix;
     } else {
-      unknown = *package_value;
-      warnings.push_back(package_where + "BBS=" + *package_value +
-                         " is not one of " + PackageNameList() +
-                         ": installed as " +
-                         std::string(PackageName(BoardPackage::kPcboard)));
+      bad_value("replace, insert or prefix");
+    }
+  } else if (key == "SAUCE=") {
+    if (word == "strip") {
+      profile.sauce = SauceMode::kStrip;
+    } else if (word == "keep") {
+      profile.sauce = SauceMode::kKeep;
+    } else {
+      bad_value("strip or keep");
+    }
+  } else if (key == "ASCIITWIN=") {
+    if (word == "empty") {
+      profile.ascii_twin = true;
+    } else if (word == "none") {
+      profile.ascii_twin = false;
+    } else {
+      bad_value("empty or none");
+    }
+  } else if (key == "SIBLINGS=") {
+    if (word == "warn") {
+      profile.siblings = SiblingsMode::kWarn;
+    } else if (word == "aside") {
+      profile.siblings = SiblingsMode::kAside;
+    } else {
+      bad_value("warn or aside");
     }
   }
-  for (std::size_t i = 0; i < overrides.size(); ++i) {
-    // Plain references, not a structured binding: the lambda below takes
-    // them, which clang before 16 refuses for bindings.
-    const auto& key = overrides[i].first;
-    const auto& raw = overrides[i].second;
-    const std::string where =
-        "line " + std::to_string(override_lines[i]) + ": ";
-    const std::string word = ToLowerAscii(TrimBlanks(raw));
-    auto bad_value = [&](const char* allowed) {
-      warnings.push_back(where + key + raw + " is not " + allowed +
-                         ": ignored");
-      bad_values.push_back(warnings.back());
-    };
-    if (key == "CLEARANSI=" || key == "CLEARASCII=") {
-      std::string bad;
-      std::string text = UnescapeClearLine(raw, &bad);
-      if (!bad.empty()) {
-        warnings.push_back(where + key + ": " + bad +
-                           " is not an escape (\\e \\f \\r \\n \\\\): kept as "
-                           "written");
-        bad_values.push_back(warnings.back());
-      }
-      (key == "CLEARANSI=" ? profile.clear_ansi : profile.clear_ascii) = text;
-    } else if (key == "FIRSTLINE=") {
-      if (word == "replace") {
-        profile.first_line = FirstLineMode::kReplace;
-      } else if (word == "insert") {
-        profile.first_line = FirstLineMode::kInsert;
-      } else if (word == "prefix") {
-        profile.first_line = FirstLineMode::kPrefix;
-      } else {
-        bad_value("replace, insert or prefix");
-      }
-    } else if (key == "SAUCE=") {
-      if (word == "strip") {
-        profile.sauce = SauceMode::kStrip;
-      } else if (word == "keep") {
-        profile.sauce = SauceMode::kKeep;
-      } else {
-        bad_value("strip or keep");
-      }
-    } else if (key == "ASCIITWIN=") {
-      if (word == "empty") {
-        profile.ascii_twin = true;
-      } else if (word == "none") {
-        profile.ascii_twin = false;
-      } else {
-        bad_value("empty or none");
-      }
-    } else if (key == "SIBLINGS=") {
-      if (word == "warn") {
-        profile.siblings = SiblingsMode::kWarn;
-      } else if (word == "aside") {
-        profile.siblings = SiblingsMode::kAside;
-      } else {
-        bad_value("warn or aside");
-      }
-    }
+}
+
+}  // namespace
+
+BoardProfile ParseBoardProfile(const std::vector<std::string>& lines,
+                               int first_number) {
+  // BBS= sets the base, wherever it stands; the overrides apply on top.
+  ProfileLines sorted = SortProfileLines(lines, first_number);
+  std::vector<std::string> warnings = std::move(sorted.warnings);
+  std::vector<std::string> bad_values;
+  BoardProfile profile = PackageBase(sorted, warnings);
+  for (const ProfileOverride& line : sorted.overrides) {
+    ApplyOverride(line, profile, warnings, bad_values);
   }
   profile.warnings = std::move(warnings);
   profile.bad_values = std::move(bad_values);
-  profile.unknown_package = std::move(unknown);
   return profile;
 }
 

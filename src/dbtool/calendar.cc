@@ -186,11 +186,6 @@ bool IsCollision(const CalendarDay& day, std::size_t targets) {
   return day.holidays.size() > targets;
 }
 
-std::string SequenceText(float sequence) {
-  std::string text = NumberText(sequence);
-  return text.substr(text.find_first_not_of(' '));
-}
-
 }  // namespace
 
 int RealDaysInMonth(int year, int month) {
@@ -342,7 +337,7 @@ CalendarPlan PlanYear(const Settings& settings,
 }
 
 std::string DefaultDaysText(const CalendarPlan& plan) {
-  const std::string sequence = "SEQUENCE=" + SequenceText(plan.sequence);
+  const std::string sequence = "SEQUENCE=" + BareNumberText(plan.sequence);
   if (plan.mode == Sequence::kRecord1) {
     return ("Days without a holiday: " + sequence +
             " installs the database's first record.");
@@ -359,11 +354,9 @@ std::string DefaultDaysText(const CalendarPlan& plan) {
         IsoDate(plan.forecast_from.year, plan.forecast_from.month,
                 plan.forecast_from.day);
     if (plan.forecast_reaches) {
-      std::string start = NumberText(plan.forecast_last);
       return ("Days without a holiday: " + sequence +
               ", the rotation's forecast: one run a day from " + from +
-              ", starting at LAST=" +
-              start.substr(start.find_first_not_of(' ')) + ".");
+              ", starting at LAST=" + BareNumberText(plan.forecast_last) + ".");
     } else if (plan.year < plan.forecast_from.year) {
       return ("Days without a holiday: " + sequence +
               ", the rotation; the year is before today (" + from +
@@ -386,6 +379,24 @@ std::vector<const CalendarDay*> SharedDays(const CalendarPlan& plan) {
     if (day.holidays.size() > 1) shared.push_back(&day);
   }
   return shared;
+}
+
+std::string CollisionScreens(const CalendarPlan& plan, const CalendarDay& day,
+                             std::string_view lead,
+                             std::string (*describe)(const ScreenEntry&)) {
+  std::string line;
+  for (std::size_t i = 0; i < day.installed.size(); ++i) {
+    line += std::string(i ? ", " : lead) + plan.targets[i] + ": " +
+            describe(day.installed[i]);
+  }
+  if (day.holidays.size() > day.installed.size()) {
+    line += "; not installed:";
+    for (std::size_t i = day.installed.size(); i < day.holidays.size(); ++i) {
+      line += std::string(i > day.installed.size() ? ", " : " ") +
+              describe(day.holidays[i]);
+    }
+  }
+  return line;
 }
 
 std::size_t MonthsPerRow(std::size_t width) {
@@ -580,19 +591,8 @@ void AddCollisions(const CalendarPlan& plan, std::vector<StyledLine>& out) {
                       " day(s) with more than one holiday, for " +
                       std::to_string(plan.targets.size()) + " target(s)"));
   for (const CalendarDay* day : shared) {
-    std::string line = IsoDate(plan.year, day->month, day->day) + " ";
-    for (std::size_t i = 0; i < day->installed.size(); ++i) {
-      line += std::string(i ? ", " : " ") + plan.targets[i] + ": " +
-              Describe(day->installed[i]);
-    }
-    if (day->holidays.size() > day->installed.size()) {
-      line += "; not installed:";
-      for (std::size_t i = day->installed.size(); i < day->holidays.size();
-           ++i) {
-        line += std::string(i > day->installed.size() ? ", " : " ") +
-                Describe(day->holidays[i]);
-      }
-    }
+    const std::string line = IsoDate(plan.year, day->month, day->day) + " " +
+                             CollisionScreens(plan, *day, " ", Describe);
     for (StyledLine& wrapped : Wrapped(line, 2, 14)) {
       out.push_back(std::move(wrapped));
     }

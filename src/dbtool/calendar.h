@@ -5,6 +5,7 @@
 #define DAYVEX_DBTOOL_CALENDAR_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "calendar/date.h"
@@ -112,6 +113,13 @@ std::vector<StyledLine> FormatCalendar(const CalendarPlan& plan,
 /// The days with more than one holiday, in date order: the collisions
 /// list of the grid and the page.
 std::vector<const CalendarDay*> SharedDays(const CalendarPlan& plan);
+
+/// A collision day's screens in one line: each target and the screen it
+/// gets, after `lead` and then ", " between them, then the holidays left out
+/// after "; not installed:". `describe` names a screen.
+std::string CollisionScreens(const CalendarPlan& plan, const CalendarDay& day,
+                             std::string_view lead,
+                             std::string (*describe)(const ScreenEntry&));
 
 /// What days without a holiday show, in one sentence.
 std::string DefaultDaysText(const CalendarPlan& plan);

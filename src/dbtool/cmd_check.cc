@@ -192,8 +192,12 @@ std::vector<Finding> InstallationFindings(const Settings& s, FileSystem& files,
   return findings;
 }
 
-CheckReport CheckBoard(FileSystem& files, const std::vector<uint8_t>& data,
-                       const std::string& database, const std::string& ini) {
+// The database's check with the board of DAYVEX.INI `ini`: its settings, its
+// directories and screens, and what the installation itself refuses.
+CheckReport CheckDatabaseAndBoard(FileSystem& files,
+                                  const std::vector<uint8_t>& data,
+                                  const std::string& database,
+                                  const std::string& ini) {
   Settings settings;
   if (std::optional<Finding> problem = ReadIni(files, ini, settings)) {
     CheckReport report =
@@ -215,9 +219,10 @@ int Run(const CommandContext& c) {
   const CheckedFiles checked = FilesToCheck(c.files, c.line);
   std::vector<uint8_t> data = ReadInput(c.files, checked.database);
   const CheckReport report =
-      checked.ini ? CheckBoard(c.files, data, checked.database, *checked.ini)
-                  : CheckDatabase(data, nullptr, checked.database, "DAYVEX.INI",
-                                  LocalToday());
+      checked.ini
+          ? CheckDatabaseAndBoard(c.files, data, checked.database, *checked.ini)
+          : CheckDatabase(data, nullptr, checked.database, "DAYVEX.INI",
+                          LocalToday());
   WriteStandardOutput(FormatCheckReport(report));
   return report.ExitStatus();
 }

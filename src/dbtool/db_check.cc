@@ -33,12 +33,6 @@ HolidayRecord RecordAt(std::span<const uint8_t> data, std::size_t number) {
   return DecodeRecord(bytes);
 }
 
-// A number's file text without the blank that stands for a plus sign.
-std::string StripLeading(std::string text) {
-  std::size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first);
-}
-
 bool IsRealDate(int month, int day, int year) {
   return month >= 1 && month <= 12 && day >= 1 &&
          day <= DaysInMonth(month, year);
@@ -98,6 +92,131 @@ std::string NextDateText(const HolidayRecord& record, const CivilDate& today,
          std::to_string(today.year + 3) + ")";
 }
 
+// Adds a finding about record c.
+void AddFinding(CheckedRecord& c, Severity s, std::string text) {
+  c.findings.push_back(
+      {s, "record " + std::to_string(c.number), std::move(text)});
+}
+
+// The checks of each rule kind; each returns true when the record gets a
+// date, so that its screen matters.
+
+bool CheckFixedDate(CheckedRecord& c) {
+  const HolidayRecord& r = c.record;
+  HolidayOccurrence seen;
+  if (int year = YearWithoutDate(r, &seen)) {
+    AddFinding(
+        c, Severity::kWarning,
+        "gets no real date (" + DateSeen(seen, year) + "): it never shows");
+    return false;
+  }
+  HolidayOccurrence o = *OccurrenceIn(r, 2025);
+  std::string works_out = DayMonthText(o.month, o.day);
+  if (r.month < 1 || r.month > 12) {
+    AddFinding(c, Severity::kWarning,
+               "month " + std::to_string(r.month) +
+                   " is not 1 to 12 (the date works out "
+                   "to " +
+                   works_out + ")");
+  } else if (r.param1 == 0 && r.month == 2 && r.day == 29) {
+    AddFinding(c, Severity::kNote,
+               "29 February falls on 1 March in years not divisible by 4");
+  } else if (r.param1 == 0 &&
+             (r.day < 1 || r.day > DaysInMonth(r.month, 2024))) {
+    AddFinding(c, Severity::kWarning,
+               "day " + std::to_string(r.day) + " is not a day of " +
+                   MonthText(r.month) + ": the date works out to " + works_out);
+  }
+  return true;
+}
+
+bool CheckWeekdayOfMonth(CheckedRecord& c) {
+  const HolidayRecord& r = c.record;
+  bool valid = true;
+  if (r.month < 1 || r.month > 12) {
+    AddFinding(c, Severity::kWarning,
+               "month " + std::to_string(r.month) +
+                   " is not 1 to 12: the record gets no "
+                   "date");
+    valid = false;
+  }
+  if (r.day < 1 || r.day > 7) {
+    AddFinding(c, Severity::kWarning,
+               "weekday " + std::to_string(r.day) +
+                   " is not 1 (Friday) to 7 (Thursday): "
+                   "the record gets no date");
+    valid = false;
+  }
+  if (r.param1 < 1 || r.param1 > kLastOrdinal) {
+    AddFinding(c, Severity::kWarning,
+               "ordinal " + std::to_string(r.param1) +
+                   " is not 1 to 4 or 5 (last): the "
+                   "record gets no date");
+    valid = false;
+  }
+  if (!valid) return false;
+  HolidayOccurrence seen;
+  if (int year = YearWithoutDate(r, &seen)) {
+    AddFinding(c, Severity::kWarning,
+               "the offset of " + std::to_string(r.param2) +
+                   " days takes the date out of the calendar (" +
+                   DateSeen(seen, year) + "): it never shows");
+    return false;
+  }
+  return true;
+}
+
+// column: the record's place among the movable-feast records.
+bool CheckMovable(CheckedRecord& c, int column) {
+  const HolidayRecord& r = c.record;
+  if (c.number == kFridayThe13thRecord ||
+      c.number == kLateAprilWednesdayRecord) {
+    return true;
+  }
+  if (column > kMovableFeastCount) {
+    AddFinding(c, Severity::kWarning,
+               "rule type 3 record past the fourteenth movable one: it gets "
+               "no date");
+    return false;
+  }
+  int named = FeastNamedIn(r.name);
+  if (named != 0 && named != column) {
+    AddFinding(c, Severity::kWarning,
+               "named like " + FeastName(named) + " (column " +
+                   std::to_string(named) + ") but takes the date of column " +
+                   std::to_string(column) + ", " + FeastName(column) +
+                   ": movable records must stand in column order");
+  }
+  return true;
+}
+
+// The rule kinds 5 and up: the record's words, and whether the calendar
+// gives it a date in any of the trial years.
+bool CheckCalendarRule(CheckedRecord& c, LunarCalendars& lunar) {
+  const HolidayRecord& r = c.record;
+  if (auto fault = CalendarRuleFault(r)) {
+    AddFinding(c, Severity::kWarning, *fault + ": the record gets no date");
+    return false;
+  }
+  bool dated = false;
+  for (int year : kTrialYears) {
+    CalendarDates found = CalendarRuleDates(r, year, lunar);
+    if (found.calendar_missing) {
+      AddFinding(c, Severity::kWarning,
+                 "this calendar comes from ICU (libicu), which could not be "
+                 "loaded: the record gets no date");
+      return false;
+    }
+    dated = dated || !found.dates.empty();
+  }
+  if (!dated) {
+    AddFinding(c, Severity::kNote,
+               "no date in " + std::to_string(kTrialYears.front()) + " to " +
+                   std::to_string(kTrialYears.back()));
+  }
+  return true;
+}
+
 class Checker {
  public:
   explicit Checker(const BoardFacts* board) : board_(board) {}
@@ -108,144 +227,37 @@ class Checker {
   // is a default screen), so that its screen matters.
   bool CheckRule(CheckedRecord& c, int column) {
     const HolidayRecord& r = c.record;
-    auto add = [&](Severity s, std::string text) {
-      c.findings.push_back(
-          {s, "record " + std::to_string(c.number), std::move(text)});
-    };
+    if (IsCalendarRule(r.ruleType)) return CheckCalendarRule(c, lunar_);
     switch (r.ruleType) {
-      case kFixedDate: {
-        HolidayOccurrence seen;
-        if (int year = YearWithoutDate(r, &seen)) {
-          add(Severity::kWarning, "gets no real date (" + DateSeen(seen, year) +
-                                      "): it never shows");
-          return false;
-        }
-        HolidayOccurrence o = *OccurrenceIn(r, 2025);
-        std::string works_out = DayMonthText(o.month, o.day);
-        if (r.month < 1 || r.month > 12) {
-          add(Severity::kWarning, "month " + std::to_string(r.month) +
-                                      " is not 1 to 12 (the date works out "
-                                      "to " +
-                                      works_out + ")");
-        } else if (r.param1 == 0 && r.month == 2 && r.day == 29) {
-          add(Severity::kNote,
-              "29 February falls on 1 March in years not divisible by 4");
-        } else if (r.param1 == 0 &&
-                   (r.day < 1 || r.day > DaysInMonth(r.month, 2024))) {
-          add(Severity::kWarning, "day " + std::to_string(r.day) +
-                                      " is not a day of " + MonthText(r.month) +
-                                      ": the date works out to " + works_out);
-        }
-        return true;
-      }
-      case kWeekdayOfMonth: {
-        bool valid = true;
-        if (r.month < 1 || r.month > 12) {
-          add(Severity::kWarning, "month " + std::to_string(r.month) +
-                                      " is not 1 to 12: the record gets no "
-                                      "date");
-          valid = false;
-        }
-        if (r.day < 1 || r.day > 7) {
-          add(Severity::kWarning, "weekday " + std::to_string(r.day) +
-                                      " is not 1 (Friday) to 7 (Thursday): "
-                                      "the record gets no date");
-          valid = false;
-        }
-        if (r.param1 < 1 || r.param1 > kLastOrdinal) {
-          add(Severity::kWarning, "ordinal " + std::to_string(r.param1) +
-                                      " is not 1 to 4 or 5 (last): the "
-                                      "record gets no date");
-          valid = false;
-        }
-        if (!valid) return false;
-        HolidayOccurrence seen;
-        if (int year = YearWithoutDate(r, &seen)) {
-          add(Severity::kWarning,
-              "the offset of " + std::to_string(r.param2) +
-                  " days takes the date out of the calendar (" +
-                  DateSeen(seen, year) + "): it never shows");
-          return false;
-        }
-        return true;
-      }
-      case kMovable: {
-        if (c.number == kFridayThe13thRecord ||
-            c.number == kLateAprilWednesdayRecord) {
-          return true;
-        }
-        if (column > kMovableFeastCount) {
-          add(Severity::kWarning,
-              "rule type 3 record past the fourteenth movable one: it gets "
-              "no date");
-          return false;
-        }
-        int named = FeastNamedIn(r.name);
-        if (named != 0 && named != column) {
-          add(Severity::kWarning,
-              "named like " + FeastName(named) + " (column " +
-                  std::to_string(named) + ") but takes the date of column " +
-                  std::to_string(column) + ", " + FeastName(column) +
-                  ": movable records must stand in column order");
-        }
-        return true;
-      }
+      case kFixedDate:
+        return CheckFixedDate(c);
+      case kWeekdayOfMonth:
+        return CheckWeekdayOfMonth(c);
+      case kMovable:
+        return CheckMovable(c, column);
       case kDefaultScreen:
         return true;
-      case kEasterDate:
-      case kOrthodoxEasterDate:
-      case kWeekdayNearDate:
-      case kJulianDate:
-      case kHebrewDate:
-      case kIslamicDate:
-      case kChineseDate:
-      case kSeasonDate: {
-        if (auto fault = CalendarRuleFault(r)) {
-          add(Severity::kWarning, *fault + ": the record gets no date");
-          return false;
-        }
-        bool dated = false;
-        for (int year : kTrialYears) {
-          CalendarDates found = CalendarRuleDates(r, year, lunar_);
-          if (found.calendar_missing) {
-            add(Severity::kWarning,
-                "this calendar comes from ICU (libicu), which could not be "
-                "loaded: the record gets no date");
-            return false;
-          }
-          dated = dated || !found.dates.empty();
-        }
-        if (!dated) {
-          add(Severity::kNote, "no date in " +
-                                   std::to_string(kTrialYears.front()) +
-                                   " to " + std::to_string(kTrialYears.back()));
-        }
-        return true;
-      }
       case 0:
         return false;
       default:
-        add(Severity::kWarning, "rule type " + std::to_string(r.ruleType) +
-                                    " is not 1 to 12: the record takes part "
-                                    "in no rule");
+        AddFinding(c, Severity::kWarning,
+                   "rule type " + std::to_string(r.ruleType) +
+                       " is not 1 to 12: the record takes part in no rule");
         return false;
     }
   }
 
   void CheckScreen(CheckedRecord& c) {
-    auto add = [&](Severity s, std::string text) {
-      c.findings.push_back(
-          {s, "record " + std::to_string(c.number), std::move(text)});
-    };
     std::string_view bare = StripTrailingBlanks(c.record.screenFile);
     if (bare.empty()) {
-      add(Severity::kWarning,
-          "no screen file: the installation fails on its day");
+      AddFinding(c, Severity::kWarning,
+                 "no screen file: the installation fails on its day");
       return;
     }
     // The installation's own rule of what a usable screen name is.
     if (!IsSafeScreenFile(bare)) {
-      add(Severity::kWarning,
+      AddFinding(
+          c, Severity::kWarning,
           "screen file " + Quoted(bare) + " " +
               std::string(kUnsafeScreenFileReason) +
               " (it holds a path, a drive or a control byte): error 253 on "
@@ -254,9 +266,10 @@ class Checker {
     if (board_ == nullptr) return;
     const Settings& s = board_->settings;
     if (VariantOf(bare, s) == Variant::kNone) {
-      add(Severity::kWarning,
-          ShownText(bare) + " ends in neither " + s.ANSI + " (ANSI=) nor " +
-              s.ASCII + " (ASCII=): dayvex stops with error 252 on its day");
+      AddFinding(c, Severity::kWarning,
+                 ShownText(bare) + " ends in neither " + s.ANSI +
+                     " (ANSI=) nor " + s.ASCII +
+                     " (ASCII=): dayvex stops with error 252 on its day");
     }
     if (!IsSafeScreenFile(bare) || !board_->source_dir_exists ||
         !board_->find_screen) {
@@ -274,8 +287,8 @@ class Checker {
         text += " nor in the archive";
         if (!verdict.why.empty()) text += " (" + verdict.why + ")";
       }
-      add(Severity::kWarning,
-          text + ": dayvex stops with error 253 on its day");
+      AddFinding(c, Severity::kWarning,
+                 text + ": dayvex stops with error 253 on its day");
       if (verdict.error) {
         c.findings.back().diagnostic =
             DiagnosticLine(VerdictError(verdict, bare));
@@ -293,7 +306,7 @@ class Checker {
         linted = lints_.emplace(std::string(bare), std::move(texts)).first;
       }
       for (const std::string& text : linted->second) {
-        add(Severity::kWarning, text);
+        AddFinding(c, Severity::kWarning, text);
       }
     }
   }
@@ -305,7 +318,8 @@ class Checker {
   LunarCalendars lunar_;  // opened only for Islamic and Chinese records
 };
 
-std::string SequenceText(const Settings& s) {
+// SEQUENCE='s value with what it means.
+std::string SequenceMeaning(const Settings& s) {
   switch (s.sequence) {
     case Sequence::kRecord1:
       return "0 (the database's first record)";
@@ -319,14 +333,19 @@ std::string SequenceText(const Settings& s) {
   return NumberText(s.SEQUENCE);
 }
 
-void CheckBoard(CheckReport& report, const BoardFacts& board,
-                const std::vector<ScreenEntry>& pool,
-                const HolidayRecord& record1, std::string_view ini_name) {
-  const Settings& s = board.settings;
-  auto add = [&](Severity severity, std::string text) {
-    report.board_findings.push_back(
-        {severity, std::string(ini_name), std::move(text)});
-  };
+// Adds findings about the board, each named after its DAYVEX.INI.
+struct BoardFindings {
+  std::vector<Finding>& findings;
+  std::string_view ini_name;
+
+  void operator()(Severity severity, std::string text) {
+    findings.push_back({severity, std::string(ini_name), std::move(text)});
+  }
+};
+
+// The board in one line: its targets, where its screens come from and how
+// it chooses the default screens.
+std::string BoardSummaryLine(const Settings& s) {
   std::string targets;
   for (std::size_t i = 0; i < s.targets.size(); ++i) {
     targets += (i ? ", " : "") + s.targets[i];
@@ -334,11 +353,15 @@ void CheckBoard(CheckReport& report, const BoardFacts& board,
   std::string line = "targets " + targets + " in " + s.TARGETPATH +
                      "; screens from " + s.SOURCEPATH;
   if (!s.ARCHIVE.empty()) line += " and " + s.ARCHIVE;
-  line += "; SEQUENCE=" + SequenceText(s);
+  line += "; SEQUENCE=" + SequenceMeaning(s);
   if (s.sequence == Sequence::kRotation)
-    line += ", LAST=" + StripLeading(NumberText(s.LAST));
-  add(Severity::kNote, line);
+    line += ", LAST=" + BareNumberText(s.LAST);
+  return line;
+}
 
+// The directories and the archive the settings name, which must exist.
+void CheckBoardPlaces(BoardFindings& add, const BoardFacts& board) {
+  const Settings& s = board.settings;
   if (!board.source_dir_exists) {
     add(Severity::kError,
         "the source directory " + s.SOURCEPATH + " does not exist");
@@ -354,11 +377,10 @@ void CheckBoard(CheckReport& report, const BoardFacts& board,
                               " does not exist: every installation run "
                               "stops with error 248");
   }
-  if (s.sequence == Sequence::kInvalid) {
-    add(Severity::kError, "SEQUENCE=" + StripLeading(NumberText(s.SEQUENCE)) +
-                              " is not 0, 1 or 2: dayvex stops with error "
-                              "250 on days without a holiday");
-  }
+}
+
+// ANSI= and ASCII=: the endings that tell the two versions of a screen.
+void CheckScreenEndings(BoardFindings& add, const Settings& s) {
   for (const auto& [key, ext] :
        {std::pair<const char*, const std::string&>{"ANSI", s.ANSI},
         std::pair<const char*, const std::string&>{"ASCII", s.ASCII}}) {
@@ -376,10 +398,17 @@ void CheckBoard(CheckReport& report, const BoardFacts& board,
     add(Severity::kWarning,
         "ANSI= and ASCII= are the same: every such screen counts as ASCII");
   }
+}
+
+// What days without a holiday get: the default screens (rule type 4, the
+// pool) or record 1 that SEQUENCE= takes.
+void CheckDefaultDays(BoardFindings& add, const Settings& s,
+                      const std::vector<ScreenEntry>& pool,
+                      const HolidayRecord& record1) {
   if (s.sequence == Sequence::kRandom || s.sequence == Sequence::kRotation) {
     if (pool.empty()) {
       add(Severity::kWarning,
-          "SEQUENCE=" + StripLeading(NumberText(s.SEQUENCE)) +
+          "SEQUENCE=" + BareNumberText(s.SEQUENCE) +
               " takes default screens (rule type 4), but the database has "
               "none: nothing is installed on days without a holiday");
     } else if (s.sequence == Sequence::kRotation &&
@@ -397,8 +426,8 @@ void CheckBoard(CheckReport& report, const BoardFacts& board,
     }
     if (s.sequence == Sequence::kRotation && !pool.empty() &&
         s.LAST > static_cast<float>(pool.size())) {
-      add(Severity::kNote, "LAST=" + StripLeading(NumberText(s.LAST)) +
-                               " is past the " + std::to_string(pool.size()) +
+      add(Severity::kNote, "LAST=" + BareNumberText(s.LAST) + " is past the " +
+                               std::to_string(pool.size()) +
                                " default screens: the rotation starts again "
                                "at the first");
     }
@@ -408,6 +437,11 @@ void CheckBoard(CheckReport& report, const BoardFacts& board,
         "record 1 (the default screen for SEQUENCE=0) is switched off: "
         "nothing is installed on days without a holiday");
   }
+}
+
+// The board profile and what callers would see of the display files.
+void CheckBoardProfile(BoardFindings& add, const BoardFacts& board) {
+  const Settings& s = board.settings;
   // The board profile of the lines after the 13th, and the files its
   // package would show instead of the display files.
   add(Severity::kNote, "board profile: " + s.profile.Summary());
@@ -431,8 +465,150 @@ void CheckBoard(CheckReport& report, const BoardFacts& board,
   }
 }
 
+// The findings about the board's settings and files, after the records'.
+void CheckBoardSettings(CheckReport& report, const BoardFacts& board,
+                        const std::vector<ScreenEntry>& pool,
+                        const HolidayRecord& record1,
+                        std::string_view ini_name) {
+  const Settings& s = board.settings;
+  BoardFindings add{report.board_findings, ini_name};
+  add(Severity::kNote, BoardSummaryLine(s));
+  CheckBoardPlaces(add, board);
+  if (s.sequence == Sequence::kInvalid) {
+    add(Severity::kError, "SEQUENCE=" + BareNumberText(s.SEQUENCE) +
+                              " is not 0, 1 or 2: dayvex stops with error "
+                              "250 on days without a holiday");
+  }
+  CheckScreenEndings(add, s);
+  CheckDefaultDays(add, s, pool, record1);
+  CheckBoardProfile(add, board);
+}
+
 std::string Plural(std::size_t n, const char* word) {
   return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+// How much of a record table the file holds, and how much record 1 says.
+struct TableShape {
+  std::size_t whole;    // complete records
+  std::size_t partial;  // bytes of a record cut short, 0 when none
+  std::size_t present;  // records, a partial one counted
+  long count;           // record 1's count (its month word)
+  std::size_t loaded;   // the records dayvex loads
+};
+
+TableShape ShapeOf(std::span<const uint8_t> database,
+                   const HolidayRecord& first) {
+  TableShape t;
+  t.whole = database.size() / kRecordSize;
+  t.partial = database.size() % kRecordSize;
+  t.present = t.whole + (t.partial ? 1 : 0);
+  t.count = first.month;
+  t.loaded = t.count < 1 ? 1 : static_cast<std::size_t>(t.count);
+  return t;
+}
+
+std::string SummaryLine(const std::string& db, std::size_t bytes,
+                        const TableShape& t) {
+  std::string summary = db + ": " + std::to_string(bytes) + " bytes, " +
+                        Plural(t.whole, "record") + " of 56 bytes";
+  if (t.partial) {
+    summary +=
+        " and " + std::to_string(t.partial) + " bytes of a partial record";
+  }
+  return summary + "; record 1 gives the count " + std::to_string(t.count);
+}
+
+// Record 1's count against the records the file holds, and a record cut
+// short.
+void CheckRecordCount(std::vector<Finding>& findings, const std::string& db,
+                      const TableShape& t) {
+  auto file_finding = [&](Severity s, std::string text) {
+    findings.push_back({s, db, std::move(text)});
+  };
+  const std::string partial_number = std::to_string(t.whole + 1);
+  if (t.count < 1) {
+    file_finding(Severity::kWarning,
+                 "record 1's count (its month word) is " +
+                     std::to_string(t.count) +
+                     ", below 1: dayvex loads record 1 only and no rule is "
+                     "evaluated");
+  } else if (t.loaded > t.present) {
+    std::string zeros =
+        t.loaded == t.present + 1
+            ? "record " + std::to_string(t.loaded) + " reads as a zero record"
+            : "records " + std::to_string(t.present + 1) + " to " +
+                  std::to_string(t.loaded) + " read as zero records";
+    file_finding(Severity::kWarning,
+                 "record 1 gives the count " + std::to_string(t.count) +
+                     " but the file holds " + Plural(t.present, "record") +
+                     ": " + zeros);
+  } else if (t.loaded < t.present) {
+    std::string ignored = t.loaded + 1 == t.present
+                              ? "record " + std::to_string(t.present) + " is"
+                              : "records " + std::to_string(t.loaded + 1) +
+                                    " to " + std::to_string(t.present) + " are";
+    file_finding(Severity::kWarning,
+                 "record 1 gives the count " + std::to_string(t.count) +
+                     " but the file holds " + Plural(t.present, "record") +
+                     (t.partial ? " (the last one partial)" : "") + ": " +
+                     ignored + " not loaded");
+  }
+  if (t.partial && t.loaded >= t.present) {
+    file_finding(Severity::kWarning,
+                 "record " + partial_number + " is cut short (" +
+                     std::to_string(t.partial) +
+                     " of 56 bytes): its missing bytes read as zeros");
+  }
+}
+
+// Each record the file holds and dayvex loads, with its rule's meaning (and
+// next date, from today) and its findings; returns the default screens (the
+// pool) for the board's check.
+std::vector<ScreenEntry> CheckRecords(CheckReport& report,
+                                      std::span<const uint8_t> database,
+                                      const BoardFacts* board,
+                                      const TableShape& t,
+                                      std::optional<CivilDate> today) {
+  const long count = t.count;
+  Checker checker(board);
+  std::vector<ScreenEntry> pool;
+  int column = 0;
+  const std::size_t shown = std::min(t.loaded, t.present);
+  for (std::size_t n = 1; n <= shown; ++n) {
+    CheckedRecord c;
+    c.number = static_cast<int>(n);
+    c.record = RecordAt(database, n);
+    const HolidayRecord& r = c.record;
+    int own_column = 0;
+    if (r.ruleType == kMovable && c.number != kFridayThe13thRecord &&
+        c.number != kLateAprilWednesdayRecord && count >= 1) {
+      own_column = ++column;
+    }
+    c.meaning = ExplainRule(r, c.number, own_column);
+    if (today && count >= 1 && IsCalendarRule(r.ruleType) &&
+        !CalendarRuleFault(r)) {
+      c.meaning += NextDateText(r, *today, checker.lunar());
+    }
+    // With a count below 1 no rule is evaluated at all.
+    bool dated = count >= 1 && checker.CheckRule(c, own_column);
+    if (r.ruleType == kDefaultScreen && count >= 1) {
+      pool.push_back({r.name, r.screenFile, r.off});
+    }
+    bool installable = r.off == 0 && dated;
+    if (board != nullptr) {
+      const bool record1_mode = board->settings.sequence == Sequence::kRecord1;
+      if (r.ruleType == kDefaultScreen && record1_mode) {
+        installable = false;  // the pool is not used
+      }
+      if (n == 1 && record1_mode && r.off == 0) {
+        installable = true;
+      }
+    }
+    if (installable) checker.CheckScreen(c);
+    report.records.push_back(std::move(c));
+  }
+  return pool;
 }
 
 }  // namespace
@@ -482,104 +658,23 @@ CheckReport CheckDatabase(std::span<const uint8_t> database,
                           std::optional<CivilDate> today) {
   CheckReport report;
   const std::string db(db_name);
-  auto file_finding = [&](Severity s, std::string text) {
-    report.file_findings.push_back({s, db, std::move(text)});
-  };
-  const std::size_t whole = database.size() / kRecordSize;
-  const std::size_t partial = database.size() % kRecordSize;
-  const std::size_t present = whole + (partial ? 1 : 0);
   if (database.empty()) {
     report.summary = db + ": 0 bytes";
-    file_finding(Severity::kError,
-                 "the file is empty: dayvex treats it as missing and stops "
-                 "with error 254");
+    report.file_findings.push_back(
+        {Severity::kError, db,
+         "the file is empty: dayvex treats it as missing and stops with "
+         "error 254"});
     return report;
   }
-
   const HolidayRecord first = RecordAt(database, 1);
-  const long count = first.month;
-  const std::size_t loaded = count < 1 ? 1 : static_cast<std::size_t>(count);
-  report.summary = db + ": " + std::to_string(database.size()) + " bytes, " +
-                   Plural(whole, "record") + " of 56 bytes";
-  if (partial) {
-    report.summary +=
-        " and " + std::to_string(partial) + " bytes of a partial record";
+  const TableShape shape = ShapeOf(database, first);
+  report.summary = SummaryLine(db, database.size(), shape);
+  CheckRecordCount(report.file_findings, db, shape);
+  const std::vector<ScreenEntry> pool =
+      CheckRecords(report, database, board, shape, today);
+  if (board != nullptr) {
+    CheckBoardSettings(report, *board, pool, first, ini_name);
   }
-  report.summary += "; record 1 gives the count " + std::to_string(count);
-
-  const std::string partial_number = std::to_string(whole + 1);
-  if (count < 1) {
-    file_finding(Severity::kWarning,
-                 "record 1's count (its month word) is " +
-                     std::to_string(count) +
-                     ", below 1: dayvex loads record 1 only and no rule is "
-                     "evaluated");
-  } else if (loaded > present) {
-    std::string zeros =
-        loaded == present + 1
-            ? "record " + std::to_string(loaded) + " reads as a zero record"
-            : "records " + std::to_string(present + 1) + " to " +
-                  std::to_string(loaded) + " read as zero records";
-    file_finding(Severity::kWarning,
-                 "record 1 gives the count " + std::to_string(count) +
-                     " but the file holds " + Plural(present, "record") + ": " +
-                     zeros);
-  } else if (loaded < present) {
-    std::string ignored = loaded + 1 == present
-                              ? "record " + std::to_string(present) + " is"
-                              : "records " + std::to_string(loaded + 1) +
-                                    " to " + std::to_string(present) + " are";
-    file_finding(Severity::kWarning,
-                 "record 1 gives the count " + std::to_string(count) +
-                     " but the file holds " + Plural(present, "record") +
-                     (partial ? " (the last one partial)" : "") + ": " +
-                     ignored + " not loaded");
-  }
-  if (partial && loaded >= present) {
-    file_finding(Severity::kWarning,
-                 "record " + partial_number + " is cut short (" +
-                     std::to_string(partial) +
-                     " of 56 bytes): its missing bytes read as zeros");
-  }
-
-  Checker checker(board);
-  std::vector<ScreenEntry> pool;
-  int column = 0;
-  const std::size_t shown = std::min(loaded, present);
-  for (std::size_t n = 1; n <= shown; ++n) {
-    CheckedRecord c;
-    c.number = static_cast<int>(n);
-    c.record = RecordAt(database, n);
-    const HolidayRecord& r = c.record;
-    int own_column = 0;
-    if (r.ruleType == kMovable && c.number != kFridayThe13thRecord &&
-        c.number != kLateAprilWednesdayRecord && count >= 1) {
-      own_column = ++column;
-    }
-    c.meaning = ExplainRule(r, c.number, own_column);
-    if (today && count >= 1 && IsCalendarRule(r.ruleType) &&
-        !CalendarRuleFault(r)) {
-      c.meaning += NextDateText(r, *today, checker.lunar());
-    }
-    // With a count below 1 no rule is evaluated at all.
-    bool dated = count >= 1 && checker.CheckRule(c, own_column);
-    if (r.ruleType == kDefaultScreen && count >= 1) {
-      pool.push_back({r.name, r.screenFile, r.off});
-    }
-    bool installable = r.off == 0 && dated;
-    if (board != nullptr) {
-      const bool record1_mode = board->settings.sequence == Sequence::kRecord1;
-      if (r.ruleType == kDefaultScreen && record1_mode) {
-        installable = false;  // the pool is not used
-      }
-      if (n == 1 && record1_mode && r.off == 0) {
-        installable = true;
-      }
-    }
-    if (installable) checker.CheckScreen(c);
-    report.records.push_back(std::move(c));
-  }
-  if (board != nullptr) CheckBoard(report, *board, pool, first, ini_name);
   return report;
 }
 

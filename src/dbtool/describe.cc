@@ -234,6 +234,13 @@ int FeastNamedIn(std::string_view name) {
 
 std::string ExplainRule(const HolidayRecord& record, int record_number,
                         int movable_column) {
+  if (IsCalendarRule(record.ruleType)) {
+    if (auto fault = CalendarRuleFault(record)) {
+      return std::string(CalendarKindText(record.ruleType)) + " (rule type " +
+             std::to_string(record.ruleType) + ") with faulty words: " + *fault;
+    }
+    return ExplainCalendarRule(record);
+  }
   switch (record.ruleType) {
     case kFixedDate:
       return "fixed date: " + DayMonthText(record.month, record.day) +
@@ -255,20 +262,6 @@ std::string ExplainRule(const HolidayRecord& record, int record_number,
       return "default screen";
     case 0:
       return "no rule (rule type 0): not used";
-    case kEasterDate:
-    case kOrthodoxEasterDate:
-    case kWeekdayNearDate:
-    case kJulianDate:
-    case kHebrewDate:
-    case kIslamicDate:
-    case kChineseDate:
-    case kSeasonDate:
-      if (auto fault = CalendarRuleFault(record)) {
-        return std::string(CalendarKindText(record.ruleType)) + " (rule type " +
-               std::to_string(record.ruleType) +
-               ") with faulty words: " + *fault;
-      }
-      return ExplainCalendarRule(record);
     default:
       return "rule type " + std::to_string(record.ruleType) + ": not used";
   }

@@ -439,19 +439,8 @@ std::string Collisions(const CalendarPlan& plan) {
          " day(s) with more than one holiday, for " +
          std::to_string(plan.targets.size()) + " target(s)</p>\n<ul>\n";
   for (const CalendarDay* day : shared) {
-    std::string line = IsoDate(plan.year, day->month, day->day) + ": ";
-    for (std::size_t i = 0; i < day->installed.size(); ++i) {
-      line += std::string(i ? ", " : "") + plan.targets[i] + ": " +
-              Named(day->installed[i]);
-    }
-    if (day->holidays.size() > day->installed.size()) {
-      line += "; not installed:";
-      for (std::size_t i = day->installed.size(); i < day->holidays.size();
-           ++i) {
-        line += std::string(i > day->installed.size() ? ", " : " ") +
-                Named(day->holidays[i]);
-      }
-    }
+    const std::string line = IsoDate(plan.year, day->month, day->day) + ": " +
+                             CollisionScreens(plan, *day, "", Named);
     out += "<li>" + HtmlEscape(line) + "</li>\n";
   }
   return out + "</ul>\n";

@@ -265,8 +265,12 @@ int MostOccurrencesInAYear(const std::vector<HolidayRecord>& table) {
   return total;
 }
 
-PackAddition AddPack(std::span<const uint8_t> bytes, const Pack& pack,
-                     std::string_view screen) {
+namespace {
+
+// The database's records up to record 1's count, when new records can go
+// after them: the count must cover the whole file, and record 1's month word
+// must not be a date that the count would move.
+std::vector<HolidayRecord> TableToGrow(std::span<const uint8_t> bytes) {
   if (bytes.size() < kRecordSize) {
     throw PackError{"DAYVEX.DAT holds " + std::to_string(bytes.size()) +
                     " bytes, not one whole record"};
@@ -291,69 +295,86 @@ PackAddition AddPack(std::span<const uint8_t> bytes, const Pack& pack,
         "screen (rule type 4) first"};
   }
   table.resize(static_cast<std::size_t>(count));
+  return table;
+}
 
-  // What the database has: holiday names, and each record's dates.
-  std::vector<std::string> names(table.size());
-  std::vector<std::optional<DateSignature>> signatures(table.size());
-  std::vector<int> columns(table.size(), 0);
-  int movable = 0;
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    const std::size_t number = i + 1;
-    if (table[i].ruleType == kMovable && number != kFridayThe13thRecord &&
-        number != kLateAprilWednesdayRecord) {
-      columns[i] = ++movable;
+// A holiday already in the database (or added before it from the pack).
+struct SameHoliday {
+  std::size_t index;
+  bool by_name;  // else by the same dates every year
+};
+
+// What the database has: holiday names, and each record's dates (worked out
+// once, when first compared).
+class KnownHolidays {
+ public:
+  explicit KnownHolidays(const std::vector<HolidayRecord>& table)
+      : table_(table),
+        names_(table.size()),
+        signatures_(table.size()),
+        columns_(table.size(), 0) {
+    int movable = 0;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      const std::size_t number = i + 1;
+      if (table[i].ruleType == kMovable && number != kFridayThe13thRecord &&
+          number != kLateAprilWednesdayRecord) {
+        columns_[i] = ++movable;
+      }
+      if (table[i].ruleType != kDefaultScreen) {
+        names_[i] = NameKey(table[i].name);
+      }
     }
-    if (table[i].ruleType != kDefaultScreen) names[i] = NameKey(table[i].name);
   }
-  auto signature_of = [&](std::size_t i) -> const DateSignature& {
-    if (!signatures[i]) signatures[i] = Signature(table, i, columns[i]);
-    return *signatures[i];
-  };
 
-  PackAddition addition;
-  std::vector<HolidayRecord> grown = table;
-  for (const PackHoliday& holiday : pack.holidays) {
-    HolidayRecord record = holiday.record;
-    if (!screen.empty()) record.screenFile = screen;
+  // The first holiday of `grown` (the table and the records added after it)
+  // with the record's name or dates.
+  std::optional<SameHoliday> Find(std::vector<HolidayRecord>& grown,
+                                  const HolidayRecord& record) {
     const std::string key = NameKey(record.name);
     grown.push_back(record);
     const DateSignature mine = Signature(grown, grown.size() - 1, 0);
     grown.pop_back();
-    std::optional<std::size_t> same;
-    bool by_name = false;
-    for (std::size_t i = 0; i < grown.size() && !same; ++i) {
+    for (std::size_t i = 0; i < grown.size(); ++i) {
       if (grown[i].ruleType == kDefaultScreen) continue;
-      if (i < names.size() ? names[i] == key : NameKey(grown[i].name) == key) {
-        same = i;
-        by_name = true;
-      } else if (mine.any && i < table.size() && signature_of(i) == mine) {
-        same = i;
-      } else if (mine.any && i >= table.size() &&
-                 Signature(grown, i, 0) == mine) {
-        same = i;
+      if (i < names_.size() ? names_[i] == key
+                            : NameKey(grown[i].name) == key) {
+        return SameHoliday{i, true};
+      }
+      if (mine.any && (i < table_.size() ? SignatureOf(i) == mine
+                                         : Signature(grown, i, 0) == mine)) {
+        return SameHoliday{i, false};
       }
     }
-    if (same) {
-      addition.skipped.push_back(
-          ShownText(record.name) + ": already there as record " +
-          std::to_string(*same + 1) + " " + Quoted(grown[*same].name) +
-          (by_name ? " (the same name)" : " (the same dates every year)"));
-      continue;
-    }
-    grown.push_back(record);
-    addition.added.push_back({static_cast<int>(grown.size()), &holiday,
-                              std::string(Trim(record.screenFile.view()))});
+    return std::nullopt;
   }
-  if (addition.added.empty()) return addition;
 
+ private:
+  const DateSignature& SignatureOf(std::size_t i) {
+    if (!signatures_[i]) signatures_[i] = Signature(table_, i, columns_[i]);
+    return *signatures_[i];
+  }
+
+  const std::vector<HolidayRecord>& table_;
+  std::vector<std::string> names_;
+  std::vector<std::optional<DateSignature>> signatures_;
+  std::vector<int> columns_;
+};
+
+// The grown table must fit the count word.
+void RequireRecordRoom(const Pack& pack, const PackAddition& addition,
+                       const std::vector<HolidayRecord>& grown) {
   if (grown.size() > static_cast<std::size_t>(kMaxRecords)) {
     throw PackError{pack.code + ": " + std::to_string(addition.added.size()) +
                     " more records would make " + std::to_string(grown.size()) +
                     "; a database holds at most " +
                     std::to_string(kMaxRecords) + " (its count word)"};
   }
-  grown[0].month = static_cast<int16_t>(grown.size());
-  addition.occurrence_bound = MostOccurrencesInAYear(grown);
+}
+
+// The grown table's worst year must fit dayvex's table of a year's holiday
+// dates.
+void RequireDateRoom(const Pack& pack, const PackAddition& addition,
+                     const std::vector<HolidayRecord>& table) {
   if (addition.occurrence_bound > kMaxYearOccurrences) {
     throw PackError{
         pack.code + ": with its " + std::to_string(addition.added.size()) +
@@ -365,16 +386,55 @@ PackAddition AddPack(std::span<const uint8_t> bytes, const Pack& pack,
         std::to_string(kMaxYearOccurrences) +
         " a year. Switching records off does not help: remove some first"};
   }
+}
 
-  addition.database.assign(bytes.begin(), bytes.end());
+// The file's bytes with the new count in record 1 and the records after
+// `kept` appended.
+std::vector<uint8_t> GrownBytes(std::span<const uint8_t> bytes,
+                                const std::vector<HolidayRecord>& grown,
+                                std::size_t kept) {
+  std::vector<uint8_t> database(bytes.begin(), bytes.end());
   const auto n = static_cast<uint16_t>(grown.size());
-  addition.database[kMonthOffset] = static_cast<uint8_t>(n & 0xFF);
-  addition.database[kMonthOffset + 1] = static_cast<uint8_t>(n >> 8);
-  for (std::size_t i = table.size(); i < grown.size(); ++i) {
+  database[kMonthOffset] = static_cast<uint8_t>(n & 0xFF);
+  database[kMonthOffset + 1] = static_cast<uint8_t>(n >> 8);
+  for (std::size_t i = kept; i < grown.size(); ++i) {
     auto encoded = EncodeRecord(grown[i]);
-    addition.database.insert(addition.database.end(), encoded.begin(),
-                             encoded.end());
+    database.insert(database.end(), encoded.begin(), encoded.end());
   }
+  return database;
+}
+
+}  // namespace
+
+PackAddition AddPack(std::span<const uint8_t> bytes, const Pack& pack,
+                     std::string_view screen) {
+  const std::vector<HolidayRecord> table = TableToGrow(bytes);
+  KnownHolidays known(table);
+  PackAddition addition;
+  std::vector<HolidayRecord> grown = table;
+  for (const PackHoliday& holiday : pack.holidays) {
+    HolidayRecord record = holiday.record;
+    if (!screen.empty()) record.screenFile = screen;
+    if (std::optional<SameHoliday> same = known.Find(grown, record)) {
+      addition.skipped.push_back(
+          ShownText(record.name) + ": already there as record " +
+          std::to_string(same->index + 1) + " " +
+          Quoted(grown[same->index].name) +
+          (same->by_name ? " (the same name)"
+                         : " (the same dates every year)"));
+      continue;
+    }
+    grown.push_back(record);
+    addition.added.push_back({static_cast<int>(grown.size()), &holiday,
+                              std::string(Trim(record.screenFile.view()))});
+  }
+  if (addition.added.empty()) return addition;
+
+  RequireRecordRoom(pack, addition, grown);
+  grown[0].month = static_cast<int16_t>(grown.size());
+  addition.occurrence_bound = MostOccurrencesInAYear(grown);
+  RequireDateRoom(pack, addition, table);
+  addition.database = GrownBytes(bytes, grown, table.size());
   return addition;
 }
 

@@ -91,8 +91,11 @@ struct PackAddition {
 /// fewer bytes than its N records, when record 1's month word is a date
 /// (a holiday's month that doubles as the count would move), or when the
 /// result would pass kMaxRecords or kMaxYearOccurrences.
+/// The addition points into `pack`, so a temporary pack is refused.
 PackAddition AddPack(std::span<const uint8_t> bytes, const Pack& pack,
                      std::string_view screen);
+PackAddition AddPack(std::span<const uint8_t> bytes, const Pack&& pack,
+                     std::string_view screen) = delete;
 
 }  // namespace dayvex
 

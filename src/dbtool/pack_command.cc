@@ -103,8 +103,9 @@ int Show(FileSystem& files, const std::vector<std::string>& args) {
   return kExitOk;
 }
 
-int Add(FileSystem& files, const CommandLine& line) {
-  const std::vector<std::string> args(line.args.begin() + 1, line.args.end());
+// The --screen FILE value, checked to be a screen file's name ("" when the
+// option is not given).
+std::string ScreenOption(const CommandLine& line) {
   const std::string screen = line.Value("screen").value_or("");
   if (line.Has("screen") &&
       (screen.empty() || screen.size() > kScreenFileWidth ||
@@ -114,22 +115,20 @@ int Add(FileSystem& files, const CommandLine& line) {
         "without a directory or blanks: \"" +
         screen + "\""};
   }
-  if (args.empty() || args.size() > 2) {
-    throw UsageError{"pack add: wrong number of arguments"};
-  }
-  const std::string code = CodeOf(args[0]);
-  const std::string board_dir = line.Board(2);
-  const Pack pack = ReadPack(files, PackDirectory(), code);
-  BoardFiles board(files, board_dir);
-  const std::string where = board_dir.empty() ? "" : board_dir + "/";
-  const std::string name = board.Name(kDatabaseFileName);
-  std::vector<uint8_t> bytes;
+  return screen;
+}
+
+// The board's DAYVEX.DAT, whose problems are told with `where` (the board
+// directory with its "/") before the file name.
+std::vector<uint8_t> ReadBoardDatabase(FileSystem& files, BoardFiles& board,
+                                       const std::string& where) {
   try {
-    bytes = board.ReadDatabase();
+    std::vector<uint8_t> bytes = board.ReadDatabase();
     if (bytes.size() >= static_cast<std::size_t>(kMaxRecords) * kRecordSize &&
-        files.Stat(name).size > bytes.size()) {
+        files.Stat(board.Name(kDatabaseFileName)).size > bytes.size()) {
       throw PackError{where + "DAYVEX.DAT is larger than any database"};
     }
+    return bytes;
   } catch (const Error& e) {
     if (e.code() == ErrorCode::kDatabaseMissing) {
       throw PackError{where +
@@ -138,44 +137,12 @@ int Add(FileSystem& files, const CommandLine& line) {
     }
     throw PackError{ErrorText(e, where + "DAYVEX.DAT")};
   }
-  PackAddition addition;
-  try {
-    addition = AddPack(bytes, pack, screen);
-  } catch (const PackError& e) {
-    throw PackError{where + "DAYVEX.DAT: " + e.message + "; nothing written"};
-  }
-  for (const std::string& skipped : addition.skipped) {
-    std::printf("skipped %s\n", skipped.c_str());
-  }
-  if (addition.added.empty()) {
-    std::printf(
-        "%s %s: the database has all %zu holidays already; nothing "
-        "written\n",
-        code.c_str(), pack.country.c_str(), pack.holidays.size());
-    return kExitOk;
-  }
-  try {
-    // A linked DAYVEX.DAT stays a link: its target gets the new database.
-    files.WriteAtomic(name, addition.database, /*follow_link=*/true);
-  } catch (const Error& e) {
-    throw PackError{ErrorText(e, where + "DAYVEX.DAT") +
-                    "; DAYVEX.DAT is unchanged"};
-  }
-  const int year = LocalToday().year;
-  for (const PackAddition::Added& a : addition.added) {
-    std::printf("added record %d: %-30s %s\n", a.record_number,
-                ShownText(a.holiday->record.name).c_str(), a.screen.c_str());
-  }
-  std::printf(
-      "%s%s: %zu holidays of %s %s added, %zu skipped; %d records; at most "
-      "%d holiday dates in a year (dayvex-db dates %sDAYVEX.DAT %d shows "
-      "them)\n",
-      where.c_str(), kDatabaseFileName, addition.added.size(), code.c_str(),
-      pack.country.c_str(), addition.skipped.size(),
-      static_cast<int>(addition.database.size() / kRecordSize),
-      addition.occurrence_bound, where.c_str(), year);
-  // What the sysop still has to do: the screens to draw, and a text form
-  // beside the database that no longer says what it holds.
+}
+
+// What the sysop still has to do after an addition: the screens to draw, and
+// a text form beside the database that no longer says what it holds.
+void PrintWhatIsLeft(BoardFiles& board, const PackAddition& addition,
+                     const std::string& where) {
   try {
     const Settings settings = board.ReadSettings();
     std::set<std::string> missing;
@@ -205,6 +172,58 @@ int Add(FileSystem& files, const CommandLine& line) {
         "--force\n",
         where.c_str(), where.c_str(), where.c_str());
   }
+}
+
+int Add(FileSystem& files, const CommandLine& line) {
+  const std::vector<std::string> args(line.args.begin() + 1, line.args.end());
+  const std::string screen = ScreenOption(line);
+  if (args.empty() || args.size() > 2) {
+    throw UsageError{"pack add: wrong number of arguments"};
+  }
+  const std::string code = CodeOf(args[0]);
+  const std::string board_dir = line.Board(2);
+  const Pack pack = ReadPack(files, PackDirectory(), code);
+  BoardFiles board(files, board_dir);
+  const std::string where = board_dir.empty() ? "" : board_dir + "/";
+  const std::vector<uint8_t> bytes = ReadBoardDatabase(files, board, where);
+  PackAddition addition;
+  try {
+    addition = AddPack(bytes, pack, screen);
+  } catch (const PackError& e) {
+    throw PackError{where + "DAYVEX.DAT: " + e.message + "; nothing written"};
+  }
+  for (const std::string& skipped : addition.skipped) {
+    std::printf("skipped %s\n", skipped.c_str());
+  }
+  if (addition.added.empty()) {
+    std::printf(
+        "%s %s: the database has all %zu holidays already; nothing "
+        "written\n",
+        code.c_str(), pack.country.c_str(), pack.holidays.size());
+    return kExitOk;
+  }
+  try {
+    // A linked DAYVEX.DAT stays a link: its target gets the new database.
+    files.WriteAtomic(board.Name(kDatabaseFileName), addition.database,
+                      /*follow_link=*/true);
+  } catch (const Error& e) {
+    throw PackError{ErrorText(e, where + "DAYVEX.DAT") +
+                    "; DAYVEX.DAT is unchanged"};
+  }
+  const int year = LocalToday().year;
+  for (const PackAddition::Added& a : addition.added) {
+    std::printf("added record %d: %-30s %s\n", a.record_number,
+                ShownText(a.holiday->record.name).c_str(), a.screen.c_str());
+  }
+  std::printf(
+      "%s%s: %zu holidays of %s %s added, %zu skipped; %d records; at most "
+      "%d holiday dates in a year (dayvex-db dates %sDAYVEX.DAT %d shows "
+      "them)\n",
+      where.c_str(), kDatabaseFileName, addition.added.size(), code.c_str(),
+      pack.country.c_str(), addition.skipped.size(),
+      static_cast<int>(addition.database.size() / kRecordSize),
+      addition.occurrence_bound, where.c_str(), year);
+  PrintWhatIsLeft(board, addition, where);
   return kExitOk;
 }
 

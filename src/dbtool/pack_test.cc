@@ -154,10 +154,10 @@ TEST(PackTest, AHolidayTheDatabaseHasIsLeftOut) {
       {"the same rule under another name",
        MakeRecord("Ostermontag", "X.ANS", kEasterDate, 0, 0, 1)},
   };
+  const Pack easter_monday = MakePack({kEasterMonday});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    PackAddition a =
-        AddPack(Database({c.there}), MakePack({kEasterMonday}), "");
+    PackAddition a = AddPack(Database({c.there}), easter_monday, "");
     EXPECT_TRUE(a.added.empty());
     EXPECT_TRUE(a.database.empty());
     ASSERT_EQ(a.skipped.size(), 1u);
@@ -174,20 +174,21 @@ TEST(PackTest, AHolidayTheDatabaseHasIsLeftOut) {
                 MakeRecord("Maundy Thursday", "S.ANS", kMovable),
                 MakeRecord("Good Friday", "S.ANS", kMovable),
                 MakeRecord("Ostern", "S.ANS", kMovable)});
-  PackAddition a = AddPack(
-      db,
+  // The addition points into the pack, which must outlive it.
+  const Pack pack =
       MakePack({MakeRecord("Christmas Eve", "XMASEVE.ANS", kFixedDate, 12, 24),
                 MakeRecord("Easter Sunday", "EASTER.ANS", kEasterDate),
-                MakeRecord("Whit Monday", "W.ANS", kEasterDate, 0, 0, 50)}),
-      "");
+                MakeRecord("Whit Monday", "W.ANS", kEasterDate, 0, 0, 50)});
+  PackAddition a = AddPack(db, pack, "");
   ASSERT_EQ(a.added.size(), 1u);
   EXPECT_EQ(std::string_view(a.added[0].holiday->record.name).substr(0, 5),
             "Whit ");
   EXPECT_EQ(a.skipped.size(), 2u);
   // A default screen of the same name is no holiday.
+  const Pack christmas = MakePack({kChristmas});
   EXPECT_EQ(AddPack(Bytes(DatabaseBytes({MakeRecord("Christmas Day", "W.ANS",
                                                     kDefaultScreen)})),
-                    MakePack({kChristmas}), "")
+                    christmas, "")
                 .added.size(),
             1u);
 }

@@ -40,36 +40,22 @@ std::string StopLine(const Error& error) {
   return out;
 }
 
-}  // namespace
-
-PreviewResult PreviewDate(FileSystem& files, const Settings& settings,
-                          const std::vector<HolidayRecord>& table, int year,
-                          int month, int day) {
-  PreviewResult result;
-  std::string& out = result.text;
-  const Today today = MakeToday(year, month, day);
-  const YearTables tables = BuildOccurrences(table, today.year);
-  out += "Preview of " + IsoDate(year, month, day) + " (" + today.name +
-         "); nothing is changed.\n";
-  out += "Board profile: " + settings.profile.Summary() + "\n";
-
+// The screens of the date that are switched off, which the run passes over.
+std::string SwitchedOffLines(const YearTables& tables, const Today& today) {
+  std::string out;
   for (const HolidayOccurrence& o : tables.occurrences) {
     if (o.month != today.month || o.day != today.day || o.off == 0) continue;
     out += "Switched off, not installed: " +
            Describe(ScreenEntry{o.name, o.screenFile, o.off}) + "\n";
   }
+  return out;
+}
 
-  Random random;  // random mode shows only which screens are possible
-  Selection selection;
-  try {
-    selection =
-        SelectTodayScreens({today, tables, table.front()}, settings, random, 0);
-  } catch (const Error& e) {
-    out += StopLine(e);
-    result.status = 1;
-    return result;
-  }
-
+// Why the selection took the screens it took: the date's holidays, or which
+// SEQUENCE rule chose the default screens.
+std::string ChoiceLines(const Selection& selection, const YearTables& tables,
+                        const Settings& settings) {
+  std::string out;
   const bool random_mode = selection.choice == Choice::kRandom;
   const std::size_t targets = settings.targets.size();
   if (selection.choice == Choice::kHoliday) {
@@ -108,8 +94,16 @@ PreviewResult PreviewDate(FileSystem& files, const Settings& settings,
         NumberText(selection.last.value_or(settings.LAST)) +
         " (the preview saves nothing).\n";
   }
+  return out;
+}
 
-  for (std::size_t i = 0; i < targets; ++i) {
+// What each target name would get: a screen, one of the possible default
+// screens (random mode), or nothing.
+std::string TargetLines(const Selection& selection, const YearTables& tables,
+                        const Settings& settings) {
+  std::string out;
+  const bool random_mode = selection.choice == Choice::kRandom;
+  for (std::size_t i = 0; i < settings.targets.size(); ++i) {
     out += "Target " + std::to_string(i + 1) + " " + settings.targets[i] + ": ";
     if (i >= selection.screens.size()) {
       out += "no screen today, no display file\n";
@@ -129,44 +123,44 @@ PreviewResult PreviewDate(FileSystem& files, const Settings& settings,
                              : "\n");
     }
   }
+  return out;
+}
 
-  // The board is checked the way the run checks it, whatever the day.
-  std::optional<CheckedBoard> board;
-  try {
-    board.emplace(CheckBoard(settings, files, table));
-  } catch (const Error& e) {
-    out += StopLine(e);
-    result.status = 1;
-    return result;
-  }
-  if (random_mode) {
-    // Each possible pick is checked the way the run checks it.
-    BoardReader reader(settings, files);
-    for (const ScreenEntry& e : tables.pool) {
-      if (e.off != 0) continue;
-      try {
-        if (!settings.ARCHIVE.empty()) reader.RequireArchive();
-        ScreenVerdict verdict = reader.Judge(e.screenFile);
-        if (verdict.error) throw VerdictError(verdict, e.screenFile);
-      } catch (const Error& error) {
-        out +=
-            "If " + ShownText(e.screenFile) + " is picked, " + StopLine(error);
-        result.status = 1;
-      }
+// Random mode: each possible pick is checked the way the run checks it; a
+// pick that would stop the run is told and makes the preview's status 1.
+void CheckRandomPicks(FileSystem& files, const Settings& settings,
+                      const YearTables& tables, PreviewResult& result) {
+  BoardReader reader(settings, files);
+  for (const ScreenEntry& e : tables.pool) {
+    if (e.off != 0) continue;
+    try {
+      if (!settings.ARCHIVE.empty()) reader.RequireArchive();
+      ScreenVerdict verdict = reader.Judge(e.screenFile);
+      if (verdict.error) throw VerdictError(verdict, e.screenFile);
+    } catch (const Error& error) {
+      result.text +=
+          "If " + ShownText(e.screenFile) + " is picked, " + StopLine(error);
+      result.status = 1;
     }
-    return result;
   }
+}
 
+// The installation plan for the selected screens, printed with what callers
+// would then see; the display files it would write go to result.installs.
+void PreviewPlan(FileSystem& files, const Settings& settings,
+                 const CheckedBoard& board, const Selection& selection,
+                 PreviewResult& result) {
+  std::string& out = result.text;
   InstallPlan plan;
   std::vector<std::string> warnings;
   try {
-    plan = PlanInstallation(*board, selection.screens);
-    PlanSiblings(*board, HolidayTargets(selection, settings.targets.size()),
+    plan = PlanInstallation(board, selection.screens);
+    PlanSiblings(board, HolidayTargets(selection, settings.targets.size()),
                  plan, warnings);
   } catch (const Error& e) {
     out += StopLine(e);
     result.status = 1;
-    return result;
+    return;
   }
   out += "The run would:\n";
   for (const std::string& line : PlanLines(plan)) {
@@ -187,6 +181,49 @@ PreviewResult PreviewDate(FileSystem& files, const Settings& settings,
           replace->path,
           selection.screens[static_cast<std::size_t>(replace->screen - 1)]);
     }
+  }
+}
+
+}  // namespace
+
+PreviewResult PreviewDate(FileSystem& files, const Settings& settings,
+                          const std::vector<HolidayRecord>& table, int year,
+                          int month, int day) {
+  PreviewResult result;
+  std::string& out = result.text;
+  const Today today = MakeToday(year, month, day);
+  const YearTables tables = BuildOccurrences(table, today.year);
+  out += "Preview of " + IsoDate(year, month, day) + " (" + today.name +
+         "); nothing is changed.\n";
+  out += "Board profile: " + settings.profile.Summary() + "\n";
+  out += SwitchedOffLines(tables, today);
+
+  Random random;  // random mode shows only which screens are possible
+  Selection selection;
+  try {
+    selection =
+        SelectTodayScreens({today, tables, table.front()}, settings, random, 0);
+  } catch (const Error& e) {
+    out += StopLine(e);
+    result.status = 1;
+    return result;
+  }
+  out += ChoiceLines(selection, tables, settings);
+  out += TargetLines(selection, tables, settings);
+
+  // The board is checked the way the run checks it, whatever the day.
+  std::optional<CheckedBoard> board;
+  try {
+    board.emplace(CheckBoard(settings, files, table));
+  } catch (const Error& e) {
+    out += StopLine(e);
+    result.status = 1;
+    return result;
+  }
+  if (selection.choice == Choice::kRandom) {
+    CheckRandomPicks(files, settings, tables, result);
+  } else {
+    PreviewPlan(files, settings, *board, selection, result);
   }
   return result;
 }

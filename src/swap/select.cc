@@ -141,10 +141,9 @@ Selection SelectTodayScreens(const SelectionInput& input,
     case Sequence::kInvalid:
       break;
   }
-  std::string value = NumberText(settings.SEQUENCE);
-  if (value.front() == ' ') value.erase(0, 1);
   throw Error(ErrorCode::kSequenceInvalid,
-              settings.config_path + ": SEQUENCE=" + value +
+              settings.config_path +
+                  ": SEQUENCE=" + BareNumberText(settings.SEQUENCE) +
                   " is none of the three ways to choose a day's default "
                   "screens");
 }

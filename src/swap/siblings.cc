@@ -438,110 +438,160 @@ std::vector<bool> HolidayTargets(const Selection& selection,
   return out;
 }
 
-void PlanSiblings(const CheckedBoard& board, const std::vector<bool>& holiday,
-                  InstallPlan& plan, std::vector<std::string>& warnings) {
-  const Settings& settings = board.settings();
-  FileSystem& files = board.files();
-  const bool aside_mode = settings.profile.siblings == SiblingsMode::kAside;
-  auto shows_holiday = [&](int target) {
-    return aside_mode && target >= 1 &&
-           static_cast<std::size_t>(target) <= holiday.size() &&
-           holiday[static_cast<std::size_t>(target - 1)];
-  };
-  const std::vector<AsideEntry> record = ReadAsideRecord(files);
+namespace {
+
+// The siblings of the aside record still aside: those that stay there (their
+// target shows a holiday today, or a file of their name has appeared since,
+// which is warned of) and those that go back.
+struct RecordedSiblings {
   std::vector<AsideEntry> keep;
   std::vector<BringBackSibling> back;
+};
+
+// True when target (counted from 1) shows a holiday today and the profile
+// sets hiding siblings aside.
+bool SetsAsideFor(const Settings& settings, const std::vector<bool>& holiday,
+                  int target) {
+  return settings.profile.siblings == SiblingsMode::kAside && target >= 1 &&
+         static_cast<std::size_t>(target) <= holiday.size() &&
+         holiday[static_cast<std::size_t>(target - 1)];
+}
+
+RecordedSiblings SortRecordedSiblings(const Settings& settings,
+                                      FileSystem& files,
+                                      const std::vector<bool>& holiday,
+                                      const std::vector<AsideEntry>& record,
+                                      std::vector<std::string>& warnings) {
+  RecordedSiblings sorted;
   for (const AsideEntry& entry : record) {
     const std::string aside = AsidePath(entry.path);
     if (!IsRegular(files, aside)) continue;  // never moved, or taken away
-    if (shows_holiday(entry.target)) {
-      keep.push_back(entry);
+    if (SetsAsideFor(settings, holiday, entry.target)) {
+      sorted.keep.push_back(entry);
     } else if (files.Exists(entry.path)) {
       warnings.push_back(entry.path + " stays aside in " + ParentPath(aside) +
                          ": a file of that name has appeared since");
-      keep.push_back(entry);
+      sorted.keep.push_back(entry);
     } else {
-      back.push_back({entry, aside});
+      sorted.back.push_back({entry, aside});
     }
   }
+  return sorted;
+}
 
+// Every target's display files, as they are and as the plan installs them:
+// they stay where they are, whatever hides whom.
+std::vector<std::string> DisplayFiles(const Settings& settings,
+                                      const InstallPlan& plan,
+                                      FileSystem& files) {
+  std::vector<std::string> displays;
+  for (std::size_t t = 0; t < settings.targets.size(); ++t) {
+    for (const std::string* ext : {&settings.ANSI, &settings.ASCII}) {
+      if (auto p = Resolved(files, DisplayFile(settings, t, *ext))) {
+        displays.push_back(*p);
+      }
+    }
+    for (const std::string& p : InstalledBy(plan, t, files)) {
+      displays.push_back(p);
+    }
+  }
+  return displays;
+}
+
+// The files that hide a holiday target's screen once the plan and the
+// siblings going back are carried out, to be set aside; a file that cannot
+// go aside is warned of instead.
+std::vector<SetAsideSibling> SiblingsToSetAside(
+    const CheckedBoard& board, const std::vector<bool>& holiday,
+    const InstallPlan& plan, const RecordedSiblings& recorded,
+    std::vector<std::string>& warnings) {
+  const Settings& settings = board.settings();
+  FileSystem& files = board.files();
   std::vector<SetAsideSibling> away;
-  if (aside_mode) {
-    // Every target's display files stay where they are, whatever hides
-    // whom: only other files go aside.
-    std::vector<std::string> displays;
-    for (std::size_t t = 0; t < settings.targets.size(); ++t) {
-      for (const std::string* ext : {&settings.ANSI, &settings.ASCII}) {
-        if (auto p = Resolved(files, DisplayFile(settings, t, *ext))) {
-          displays.push_back(*p);
-        }
-      }
-      for (const std::string& p : InstalledBy(plan, t, files)) {
-        displays.push_back(p);
-      }
+  const std::vector<std::string> displays = DisplayFiles(settings, plan, files);
+  std::vector<FolderChange> changes = PlanChanges(plan, files);
+  for (const BringBackSibling& b : recorded.back) {
+    changes.push_back({b.entry.path, FolderChange::Kind::kData});
+  }
+  std::vector<std::string> taken;
+  for (const AsideEntry& e : recorded.keep) taken.push_back(e.path);
+  for (std::size_t t = 0; t < settings.targets.size(); ++t) {
+    if (settings.targets[t].empty() ||
+        !SetsAsideFor(settings, holiday, static_cast<int>(t + 1))) {
+      continue;
     }
-    std::vector<FolderChange> changes = PlanChanges(plan, files);
-    for (const BringBackSibling& b : back) {
-      changes.push_back({b.entry.path, FolderChange::Kind::kData});
-    }
-    std::vector<std::string> taken;
-    for (const AsideEntry& e : keep) taken.push_back(e.path);
-    for (std::size_t t = 0; t < settings.targets.size(); ++t) {
-      if (settings.targets[t].empty() ||
-          !shows_holiday(static_cast<int>(t + 1))) {
-        continue;
-      }
-      // A file set aside may uncover the next (a menu set's random
-      // welcome.0 over a width variant): looked at again until none is new.
-      for (bool more = true; more;) {
-        more = false;
-        const TargetSight sight =
-            SeeTarget(settings, files, t, InstalledBy(plan, t, files), changes);
-        for (const std::string& path : sight.Hiding()) {
-          if (Contains(taken, path)) continue;
-          taken.push_back(path);
-          const std::string why = sight.name + ": " + path +
-                                  " hides today's screen but is not set "
-                                  "aside: ";
-          if (Contains(displays, path)) {
-            warnings.push_back(why + "it is a target's display file");
-          } else if (board.NamesScreen(BaseName(path))) {
-            warnings.push_back(why +
-                               "the database names a screen of that name");
-          } else if (path.find_first_of("\\:") != std::string::npos) {
-            warnings.push_back(why + "its name holds \\ or :");
-          } else if (files.Exists(AsidePath(path))) {
-            warnings.push_back(why + ParentPath(AsidePath(path)) +
-                               " holds a file of that name");
-          } else {
-            away.push_back({{static_cast<int>(t + 1), path}, AsidePath(path)});
-            changes.push_back({path, FolderChange::Kind::kGone});
-            more = true;
-          }
+    // A file set aside may uncover the next (a menu set's random
+    // welcome.0 over a width variant): looked at again until none is new.
+    for (bool more = true; more;) {
+      more = false;
+      const TargetSight sight =
+          SeeTarget(settings, files, t, InstalledBy(plan, t, files), changes);
+      for (const std::string& path : sight.Hiding()) {
+        if (Contains(taken, path)) continue;
+        taken.push_back(path);
+        const std::string why = sight.name + ": " + path +
+                                " hides today's screen but is not set "
+                                "aside: ";
+        if (Contains(displays, path)) {
+          warnings.push_back(why + "it is a target's display file");
+        } else if (board.NamesScreen(BaseName(path))) {
+          warnings.push_back(why + "the database names a screen of that name");
+        } else if (path.find_first_of("\\:") != std::string::npos) {
+          warnings.push_back(why + "its name holds \\ or :");
+        } else if (files.Exists(AsidePath(path))) {
+          warnings.push_back(why + ParentPath(AsidePath(path)) +
+                             " holds a file of that name");
+        } else {
+          away.push_back({{static_cast<int>(t + 1), path}, AsidePath(path)});
+          changes.push_back({path, FolderChange::Kind::kGone});
+          more = true;
         }
       }
     }
   }
+  return away;
+}
 
-  std::vector<AsideEntry> after = keep;
+// The moves before the plan's own steps (the record first, naming every
+// sibling that is aside or on its way), and the record as it ends after
+// them.
+void AddSiblingMoves(InstallPlan& plan, const std::vector<AsideEntry>& record,
+                     RecordedSiblings& recorded,
+                     std::vector<SetAsideSibling>& away) {
+  std::vector<AsideEntry> after = recorded.keep;
   for (const SetAsideSibling& a : away) after.push_back(a.entry);
-  if (back.empty() && away.empty()) {
+  if (recorded.back.empty() && away.empty()) {
     if (after != record) {
       plan.steps.push_back(WriteAsideRecord{kAsideRecordName, after, true});
     }
     return;
   }
   std::vector<AsideEntry> first = after;
-  for (const BringBackSibling& b : back) first.push_back(b.entry);
+  for (const BringBackSibling& b : recorded.back) first.push_back(b.entry);
   std::vector<InstallStep> moves = {
       WriteAsideRecord{kAsideRecordName, first, false}};
   for (SetAsideSibling& a : away) moves.push_back(std::move(a));
-  for (BringBackSibling& b : back) moves.push_back(std::move(b));
+  for (BringBackSibling& b : recorded.back) moves.push_back(std::move(b));
   plan.steps.insert(plan.steps.begin(), std::make_move_iterator(moves.begin()),
                     std::make_move_iterator(moves.end()));
   if (after != first) {
     plan.steps.push_back(WriteAsideRecord{kAsideRecordName, after, true});
   }
+}
+
+}  // namespace
+
+void PlanSiblings(const CheckedBoard& board, const std::vector<bool>& holiday,
+                  InstallPlan& plan, std::vector<std::string>& warnings) {
+  const Settings& settings = board.settings();
+  const std::vector<AsideEntry> record = ReadAsideRecord(board.files());
+  RecordedSiblings recorded =
+      SortRecordedSiblings(settings, board.files(), holiday, record, warnings);
+  std::vector<SetAsideSibling> away;
+  if (settings.profile.siblings == SiblingsMode::kAside) {
+    away = SiblingsToSetAside(board, holiday, plan, recorded, warnings);
+  }
+  AddSiblingMoves(plan, record, recorded, away);
 }
 
 std::vector<std::string> AsideLines(const Settings& settings,
