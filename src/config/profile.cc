@@ -22,6 +22,7 @@ struct PackageEntry {
   bool ascii_twin;
   LineEnds line_ends;
   std::string_view ascii_display_ext;
+  std::span<const DisplayCode> codes;
 };
 
 constexpr FirstLineMode kReplace = FirstLineMode::kReplace;
@@ -33,36 +34,51 @@ constexpr FirstLineMode kPrefix = FirstLineMode::kPrefix;
 constexpr LineEnds kDos = LineEnds::kDos;
 constexpr LineEnds kAsIs = LineEnds::kAsIs;
 
+// The codes each package reads, as its caller sees them.
+constexpr DisplayCode kPcboardCodes[] = {
+    {kClearScreenCode, kAnsiClearScreen},
+    {kWhiteOnBlackCode, "\x1b[0;1;37m"},
+};
+constexpr DisplayCode kSynchronetCodes[] = {
+    {kSynchronetClear, kAnsiClearScreen, true},
+    {kClearScreenCode, kAnsiClearScreen},
+};
+constexpr DisplayCode kMysticCodes[] = {{kMysticClear, kAnsiClearScreen}};
+constexpr DisplayCode kWwivCodes[] = {{kWwivClear, kAnsiClearScreen}};
+constexpr std::span<const DisplayCode> kNoCodes;
+
 // Each package's rules, read from its public source (see the sysop guide
 // for the files).
 constexpr std::array<PackageEntry, 7> kPackages = {{
     // What the DOS design did.
     {BoardPackage::kPcboard, "pcboard", kPcboardClearAnsi, kPcboardClearAscii,
-     kReplace, kStrip, true, kDos, ""},
+     kReplace, kStrip, true, kDos, "", kPcboardCodes},
     // @CLEAR@ clears and swallows the line end after it, so the art starts
     // on row 1 (@CLS@ leaves row 1 blank). SAUCE gives the width; menu()
     // stops at the Ctrl-Z, so it never shows.
     {BoardPackage::kSynchronet, "synchronet", kSynchronetClear,
-     kSynchronetClear, kInsert, kKeep, true, kAsIs, ""},
+     kSynchronetClear, kInsert, kKeep, true, kAsIs, "", kSynchronetCodes},
     // |CL clears (ESC[2J for ANSI callers, a form feed for others); at the
     // start of the first row it takes no row of its own. Reading stops at
     // the first Ctrl-Z.
     {BoardPackage::kMystic, "mystic", kMysticClear, kMysticClear, kPrefix,
-     kKeep, true, kAsIs, ""},
+     kKeep, true, kAsIs, "", kMysticCodes},
     // The menu clears the screen (cls: true); the art reads its SAUCE;
     // an ASCII twin joins the random pool and shows empty.
-    {BoardPackage::kEnigma, "enigma", "", "", kPrefix, kKeep, false, kAsIs, ""},
+    {BoardPackage::kEnigma, "enigma", "", "", kPrefix, kKeep, false, kAsIs, "",
+     kNoCodes},
     // |[2J clears; every line gets a line end, so the code goes at the
     // start of the first line. WWIV prints the line that holds the Ctrl-Z
     // whole, SAUCE included: it is stripped. ASCII screens are read as
     // NAME.msg, never NAME.asc.
     {BoardPackage::kWwiv, "wwiv", kWwivClear, kWwivClear, kPrefix, kStrip,
-     false, kAsIs, ".MSG"},
+     false, kAsIs, ".MSG", kWwivCodes},
     // Talisman's rules are not confirmed: the art as it is.
     {BoardPackage::kTalisman, "talisman", "", "", kPrefix, kKeep, true, kAsIs,
-     ""},
+     "", kNoCodes},
     // The art as it is, copied.
-    {BoardPackage::kNone, "none", "", "", kPrefix, kKeep, true, kAsIs, ""},
+    {BoardPackage::kNone, "none", "", "", kPrefix, kKeep, true, kAsIs, "",
+     kNoCodes},
 }};
 
 // The keys of the lines after the 13th.
@@ -95,6 +111,13 @@ std::optional<BoardPackage> PackageNamed(std::string_view value) {
     if (e.name == name) return e.package;
   }
   return std::nullopt;
+}
+
+std::span<const DisplayCode> DisplayCodes(BoardPackage package) {
+  for (const PackageEntry& e : kPackages) {
+    if (e.package == package) return e.codes;
+  }
+  return {};
 }
 
 BoardProfile DefaultProfile(BoardPackage package) {

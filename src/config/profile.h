@@ -6,6 +6,7 @@
 #define DAYVEX_CONFIG_PROFILE_H_
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,19 @@ inline constexpr std::string_view kSynchronetClear = "@CLEAR@";
 inline constexpr std::string_view kMysticClear = "|CL";
 inline constexpr std::string_view kWwivClear = "|[2J";
 
+/// A code that a package reads in its display files, with the ANSI that
+/// the caller's terminal gets for it.
+struct DisplayCode {
+  std::string_view code;
+  std::string_view ansi;
+  /// The package drops the line end right after the code (Synchronet's
+  /// @CLEAR@).
+  bool takes_line_end = false;
+};
+
+/// The ANSI of a cleared screen.
+inline constexpr std::string_view kAnsiClearScreen = "\x1b[2J";
+
 struct BoardProfile {
   BoardPackage package = BoardPackage::kPcboard;
   std::string clear_ansi{kPcboardClearAnsi};
@@ -120,6 +134,12 @@ std::string_view PackageName(BoardPackage package);
 std::string PackageNameList();
 /// The package named by a BBS= value (any letter case), if one is.
 std::optional<BoardPackage> PackageNamed(std::string_view value);
+
+/// The codes `package` reads in display files that its profiles write
+/// (its clear codes, and PCBoard's white on black), in the order a
+/// picture of a display file replaces them; none for a package that reads
+/// none.
+std::span<const DisplayCode> DisplayCodes(BoardPackage package);
 
 /// A package's profile with no override.
 BoardProfile DefaultProfile(BoardPackage package);

@@ -56,12 +56,36 @@ std::string BoardFiles::FullName(std::string_view dos_name) const {
   return JoinPath(dir, std::string(dos_name));
 }
 
-Settings BoardFiles::ReadSettings() {
-  if (!HasFile(kConfigFileName)) {
-    throw Error(ErrorCode::kConfigMissing,
-                FullName(kConfigFileName) + ": missing or empty");
+std::vector<uint8_t> BoardFiles::ReadBoardFile(std::string_view dos_name,
+                                               ErrorCode missing,
+                                               std::size_t max_size,
+                                               bool refuse_larger) {
+  const std::string name = Name(dos_name);
+  FileInfo info;
+  try {
+    info = files_.Stat(name);
+  } catch (const Error&) {
+    // A name that cannot be looked at is no file to read.
+    info = FileInfo{};
   }
-  std::vector<uint8_t> bytes = files_.ReadAll(Name(kConfigFileName));
+  // Named in full, as the run names it.
+  if (info.kind == FileInfo::Kind::kDirectory) {
+    throw Error(ErrorCode::kPathFileAccess,
+                FullName(dos_name) + ": is a directory");
+  }
+  if (info.kind == FileInfo::Kind::kOther) {
+    throw Error(ErrorCode::kPathFileAccess,
+                FullName(dos_name) + ": not a regular file");
+  }
+  if (!info.has_data()) {
+    throw Error(missing, FullName(dos_name) + ": missing or empty");
+  }
+  return files_.Read(name, max_size, refuse_larger);
+}
+
+Settings BoardFiles::ReadSettings() {
+  std::vector<uint8_t> bytes = ReadBoardFile(
+      kConfigFileName, ErrorCode::kConfigMissing, kMaxReadSize, true);
   // Named in full, as the run names it.
   return ParseSettings(
       std::string_view(reinterpret_cast<const char*>(bytes.data()),
@@ -70,11 +94,8 @@ Settings BoardFiles::ReadSettings() {
 }
 
 std::vector<uint8_t> BoardFiles::ReadDatabase() {
-  if (!HasFile(kDatabaseFileName)) {
-    throw Error(ErrorCode::kDatabaseMissing,
-                FullName(kDatabaseFileName) + ": missing or empty");
-  }
-  return files_.ReadPrefix(Name(kDatabaseFileName), kLargestDatabaseRead);
+  return ReadBoardFile(kDatabaseFileName, ErrorCode::kDatabaseMissing,
+                       kLargestDatabaseRead, false);
 }
 
 }  // namespace dayvex

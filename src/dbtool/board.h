@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "config/config.h"
 #include "platform/file_system.h"
 
@@ -38,13 +39,22 @@ class BoardFiles {
   bool HasEntry(std::string_view dos_name);
 
   /// DAYVEX.INI's settings. Throws kConfigMissing when it is missing or
-  /// empty, and what ParseSettings throws.
+  /// empty, kPathFileAccess ("PATH: is a directory", "PATH: not a regular
+  /// file") when it is not a file, as the run does, and what ParseSettings
+  /// throws. The errors name the file in full (FullName).
   Settings ReadSettings();
   /// DAYVEX.DAT's bytes (the part dayvex reads). Throws kDatabaseMissing when
-  /// it is missing or empty.
+  /// it is missing or empty, and kPathFileAccess when it is not a file.
   std::vector<uint8_t> ReadDatabase();
 
  private:
+  /// The bytes of a file the run reads, up to `max_size`: `missing` when
+  /// there is none or it is empty (a dangling link included), and
+  /// kPathFileAccess naming the path and what it is when it is not a file.
+  std::vector<uint8_t> ReadBoardFile(std::string_view dos_name,
+                                     ErrorCode missing, std::size_t max_size,
+                                     bool refuse_larger);
+
   FileSystem& files_;
   std::string board_dir_;
 };

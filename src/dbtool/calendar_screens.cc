@@ -58,28 +58,12 @@ std::vector<uint8_t> ShownScreenBytes(std::span<const uint8_t> installed,
                                       std::span<const uint8_t> source,
                                       BoardPackage package) {
   std::string text(installed.begin(), installed.end());
-  switch (package) {
-    case BoardPackage::kSynchronet:
-      // @CLEAR@ swallows the line end after it.
-      text = Replaced(std::move(text), std::string(kSynchronetClear) + "\r\n",
-                      "\x1b[2J");
-      text = Replaced(std::move(text), std::string(kSynchronetClear) + "\n",
-                      "\x1b[2J");
-      text = Replaced(std::move(text), kSynchronetClear, "\x1b[2J");
-      text = Replaced(std::move(text), kClearScreenCode, "\x1b[2J");
-      break;
-    case BoardPackage::kMystic:
-      text = Replaced(std::move(text), kMysticClear, "\x1b[2J");
-      break;
-    case BoardPackage::kWwiv:
-      text = Replaced(std::move(text), kWwivClear, "\x1b[2J");
-      break;
-    case BoardPackage::kPcboard:
-      text = Replaced(std::move(text), kClearScreenCode, "\x1b[2J");
-      text = Replaced(std::move(text), kWhiteOnBlackCode, "\x1b[0;1;37m");
-      break;
-    default:
-      break;  // no code is written, and none in the art is read
+  for (const DisplayCode& c : DisplayCodes(package)) {
+    if (c.takes_line_end) {
+      text = Replaced(std::move(text), std::string(c.code) + "\r\n", c.ansi);
+      text = Replaced(std::move(text), std::string(c.code) + "\n", c.ansi);
+    }
+    text = Replaced(std::move(text), c.code, c.ansi);
   }
   std::vector<uint8_t> shown(text.begin(), text.end());
   if (std::optional<SauceInfo> sauce = ReadSauce(source)) {

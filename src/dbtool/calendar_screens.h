@@ -28,10 +28,10 @@ std::optional<std::vector<uint8_t>> InstalledScreenBytes(
     const Settings& settings, std::string_view screen_file,
     std::span<const uint8_t> source, std::string* why);
 
-/// What a caller sees of a display file: the package turns the clear codes
-/// dayvex writes into a cleared screen (PCBoard "@CLS@" and "@0F@", white on
-/// black; Synchronet "@CLS@" and "@CLEAR@" with the line end it swallows;
-/// Mystic "|CL"; WWIV "|[2J"; the others read none); a SAUCE record of the
+/// What a caller sees of a display file: the package turns the codes dayvex
+/// writes into what its profile table says (DisplayCodes: a cleared screen
+/// for a clear code, with the line end a code swallows; PCBoard's white on
+/// black; nothing for a package that reads none); a SAUCE record of the
 /// source (lost by a rewrite that ends at Ctrl-Z) is kept so that its iCE
 /// colour flag still counts.
 std::vector<uint8_t> ShownScreenBytes(

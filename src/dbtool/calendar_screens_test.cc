@@ -126,6 +126,49 @@ TEST(CalendarScreensTest, ShownBytesClearTheScreenAndKeepSauce) {
                                               BoardPackage::kEnigma)));
 }
 
+// Every package of the profile table: the clear lines its profile writes
+// are shown as a cleared screen, as the package shows them, and leave no
+// code of their own on the picture; a package that reads no codes shows
+// the bytes as written.
+TEST(CalendarScreensTest, EveryPackagesClearLineIsShownAsAClearedScreen) {
+  const std::string names = PackageNameList() + ", ";
+  for (std::size_t at = 0, end; (end = names.find(", ", at)) != names.npos;
+       at = end + 2) {
+    const std::string name = names.substr(at, end - at);
+    SCOPED_TRACE(name);
+    const BoardPackage package = PackageNamed(name).value();
+    Settings settings = BoardSettings("");
+    settings.profile = DefaultProfile(package);
+    for (const char* file : {"ART.ANS", "ART.ASC"}) {
+      std::string why;
+      const std::string source = "old first line\r\nart\r\n";
+      const auto installed =
+          InstalledScreenBytes(settings, file, Bytes(source), &why);
+      ASSERT_TRUE(installed) << why;
+      const std::string shown =
+          Text(ShownScreenBytes(*installed, Bytes(source), package));
+      const std::string& clear =
+          settings.profile.OptionsFor(std::string_view(file).ends_with(".ASC"))
+              .clear_line;
+      if (clear.empty()) {
+        EXPECT_EQ(Text(*installed), shown);
+        continue;
+      }
+      EXPECT_THAT(shown, HasSubstr("\x1b[2J"));
+      EXPECT_THAT(shown, ::testing::Not(HasSubstr(clear)));
+      EXPECT_THAT(shown, ::testing::EndsWith("art\r\n"));
+    }
+  }
+  // What each package makes of its codes, from its row of the table.
+  EXPECT_EQ("\x1b[2J", Text(ShownScreenBytes(Bytes("@CLS@"), Bytes("x"),
+                                             BoardPackage::kSynchronet)));
+  EXPECT_EQ("|CL", Text(ShownScreenBytes(Bytes("|CL"), Bytes("x"),
+                                         BoardPackage::kWwiv)));
+  ASSERT_EQ(2u, DisplayCodes(BoardPackage::kPcboard).size());
+  EXPECT_EQ("@0F@", DisplayCodes(BoardPackage::kPcboard)[1].code);
+  EXPECT_TRUE(DisplayCodes(BoardPackage::kNone).empty());
+}
+
 class ScreenPicturesTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -139,16 +139,18 @@ constexpr OptionSpec kOptions[] = {
 const Command& CalendarCommand() {
   static constexpr Command kCommand{
       "calendar",
-      "calendar YEAR [BOARD] [--target N] [--monday] [--html FILE]",
+      "calendar YEAR [BOARD] [--target N] [--monday]\n"
+      "         [--html FILE [--force]]",
       "the year's screens",
       "Draws YEAR as a grid, every day marked with the screen that target N\n"
       "gets, with the legend of the marks, and lists the days where\n"
       "holidays collide. With --html FILE it writes one self-contained page\n"
       "with pictures of the screens as installed; an existing FILE that is\n"
       "not an earlier page is refused unless --force, and the board's own\n"
-      "files (DAYVEX.INI, DAYVEX.DAT, the lock, the archive, screens and\n"
-      "display files) always. BOARD (or --board DIR) is the board folder;\n"
-      "without one it is the current folder. Changes nothing on the board.\n"
+      "files (DAYVEX.INI, DAYVEX.DAT and its text DAYVEX.TXT, the lock, the\n"
+      "archive, screens and display files) always. BOARD (or --board DIR)\n"
+      "is the board folder; without one it is the current folder. Changes\n"
+      "nothing on the board.\n"
       "\n"
       "Examples:\n"
       "  dayvex-db calendar 2027 /srv/bbs/dayvex --monday\n"

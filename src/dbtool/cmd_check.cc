@@ -17,11 +17,17 @@
 namespace dayvex {
 namespace {
 
+constexpr int kPathFileAccessNumber =
+    static_cast<int>(ErrorCode::kPathFileAccess);
+
 // The files check reads: a board folder's DAYVEX.DAT and DAYVEX.INI, or the
 // database (and the settings) named as files.
 struct CheckedFiles {
   std::string database;
   std::optional<std::string> ini;
+  /// The board folder ("" for the current one), when the files are a
+  /// board's.
+  std::optional<std::string> board;
 };
 
 CheckedFiles FilesToCheck(FileSystem& files, const CommandLine& line) {
@@ -33,27 +39,62 @@ CheckedFiles FilesToCheck(FileSystem& files, const CommandLine& line) {
       throw UsageError{"check: the database is given twice: --board and " +
                        args[0]};
     }
-    return {args[0], args.size() > 1 ? std::optional(args[1]) : std::nullopt};
+    return {args[0], args.size() > 1 ? std::optional(args[1]) : std::nullopt,
+            std::nullopt};
   }
   if (args.size() > 1) throw UsageError{"check: wrong number of arguments"};
   const std::string board = line.Board(0);
-  return {InBoard(board, kDatabaseFileName), InBoard(board, kConfigFileName)};
+  return {InBoard(board, kDatabaseFileName), InBoard(board, kConfigFileName),
+          board};
 }
 
-// DAYVEX.INI's settings, or the finding that says why it cannot be used.
+// The path `files` gives `name`; `name` when it cannot be worked out.
+std::string ResolvedName(FileSystem& files, const std::string& name) {
+  try {
+    return files.Resolve(name);
+  } catch (const Error&) {
+    return name;
+  }
+}
+
+// DAYVEX.INI's settings, or the finding that says why it cannot be used
+// (the file named once, by the finding itself), with the run's line.
 std::optional<Finding> ReadIni(FileSystem& files, const std::string& ini,
                                Settings& settings) {
   try {
-    if (!files.Exists(ini) || files.IsDirectory(ini)) {
+    FileInfo info;
+    try {
+      info = files.Stat(ini);
+    } catch (const Error&) {
       throw Error(ErrorCode::kConfigMissing);
     }
+    // What the run stops with, named as the run names it.
+    if (info.kind == FileInfo::Kind::kDirectory) {
+      throw Error(ErrorCode::kPathFileAccess,
+                  AbsolutePath(ResolvedName(files, ini)) + ": is a directory");
+    }
+    if (info.kind == FileInfo::Kind::kOther) {
+      throw Error(
+          ErrorCode::kPathFileAccess,
+          AbsolutePath(ResolvedName(files, ini)) + ": not a regular file");
+    }
+    if (!info.has_data()) throw Error(ErrorCode::kConfigMissing);
     std::vector<uint8_t> bytes = files.ReadAll(ini);
     if (bytes.empty()) throw Error(ErrorCode::kConfigMissing);
     // Named as the run names it, so that the check says the run's line.
     settings = ParseSettings(Text(bytes), AbsolutePath(files.Resolve(ini)));
     return std::nullopt;
   } catch (const Error& e) {
-    Finding finding = SettingsProblem(ini, e.number(), e.detail());
+    // A file error's detail starts with the path the finding names.
+    std::string detail = e.detail();
+    for (const std::string& path : {ini, ResolvedName(files, ini),
+                                    AbsolutePath(ResolvedName(files, ini))}) {
+      if (detail.starts_with(path + ": ")) {
+        detail.erase(0, path.size() + 2);
+        break;
+      }
+    }
+    Finding finding = SettingsProblem(ini, e.number(), detail);
     if (e.code() == ErrorCode::kConfigMissing) {
       finding.diagnostic = DiagnosticLine(Error(
           e.code(),
@@ -217,6 +258,12 @@ CheckReport CheckDatabaseAndBoard(FileSystem& files,
 
 int Run(const CommandContext& c) {
   const CheckedFiles checked = FilesToCheck(c.files, c.line);
+  if (checked.board && !c.files.Exists(checked.database) &&
+      !c.files.Exists(*checked.ini)) {
+    // No board here: where check looked, and how to name the board.
+    throw InputError{InBoard(AbsolutePath(*checked.board), kDatabaseFileName) +
+                     " is missing: " + BoardFolderHint("check ")};
+  }
   std::vector<uint8_t> data = ReadInput(c.files, checked.database);
   const CheckReport report =
       checked.ini

@@ -1,6 +1,7 @@
 // `dayvex-db init`: a working board in a folder, to start from.
 #include <cstdio>
 
+#include "base/error.h"
 #include "config/config.h"
 #include "config/profile.h"
 #include "dbtool/command_io.h"
@@ -29,8 +30,8 @@ std::vector<Made> StarterEntries(BoardPackage package) {
     entries.push_back({std::move(f.name), false, std::move(f.bytes)});
   }
   const std::string text = StarterDatabaseText();
-  ImportResult database = ImportText(text, "DAYVEX.TXT");
-  entries.push_back({"DAYVEX.TXT", false, text});
+  ImportResult database = ImportText(text, kDatabaseTextFileName);
+  entries.push_back({kDatabaseTextFileName, false, text});
   entries.push_back(
       {kDatabaseFileName, false,
        std::string(database.bytes.begin(), database.bytes.end())});
@@ -45,18 +46,35 @@ BoardPackage PackageOption(const CommandLine& line) {
   throw UsageError{"init: --bbs " + *bbs + ": not one of " + PackageNameList()};
 }
 
-// The entries of `entries` that exist already (case-blind, as dayvex finds
-// them), named for the message.
-std::vector<std::string> Existing(FileSystem& files, const std::string& board,
+// True when `name` is a symbolic link, dangling or not: init writes no
+// file over one, nor through one.
+bool IsLink(FileSystem& files, const std::string& name) {
+  try {
+    return IsSymbolicLink(files.Resolve(name));
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+// What stands in the way of the entries of `entries` (case-blind, as dayvex
+// finds them), each "NAME exists already" or what NAME is; empty when
+// nothing does.
+std::vector<std::string> InTheWay(FileSystem& files, const std::string& board,
                                   const std::vector<Made>& entries) {
   std::vector<std::string> found;
   if (!board.empty() && !files.IsDirectory(board)) {
-    if (files.Exists(board)) found.push_back(board);
+    if (files.Exists(board) || IsLink(files, board)) {
+      found.push_back(board + " is not a folder");
+    }
     return found;
   }
   for (const Made& e : entries) {
     const std::string name = InBoard(board, e.name);
-    if (files.Exists(name)) found.push_back(name);
+    if (IsLink(files, name)) {
+      found.push_back(name + " is a symbolic link");
+    } else if (files.Exists(name)) {
+      found.push_back(name + " exists already");
+    }
   }
   return found;
 }
@@ -79,7 +97,7 @@ void MakeEntries(FileSystem& files, const std::string& board,
       } else {
         // Looked at again just before: a file that appeared since the
         // first look is not replaced either.
-        if (files.Exists(name)) {
+        if (files.Exists(name) || IsLink(files, name)) {
           throw InputError{name + ": appeared while init ran; init stopped"};
         }
         files.WriteAtomic(name, Bytes(e.bytes));
@@ -117,18 +135,25 @@ int Run(const CommandContext& c) {
   if (c.line.args.size() > 1) {
     throw UsageError{"init: wrong number of arguments"};
   }
+  if (c.line.args.size() == 1 && c.line.args[0].empty()) {
+    throw UsageError{
+        "init: DIR is empty: name a folder, or leave DIR out for the current "
+        "one"};
+  }
   const std::string board = c.line.Board(0);
   const BoardPackage package = PackageOption(c.line);
   const std::vector<Made> entries = StarterEntries(package);
-  const std::vector<std::string> existing = Existing(c.files, board, entries);
-  if (!existing.empty()) {
+  const std::vector<std::string> in_the_way = InTheWay(c.files, board, entries);
+  if (!in_the_way.empty()) {
+    // Every line in the form of the first, which the error trap starts
+    // with "dayvex-db: ".
     std::string message;
-    for (const std::string& name : existing) {
-      message += "init: " + name + " exists already\n";
+    for (const std::string& what : in_the_way) {
+      message += "init: " + what + "\ndayvex-db: ";
     }
     throw InputError{message +
-                     "dayvex-db: init replaces nothing, and made nothing: "
-                     "move those away, or init another folder"};
+                     "init: replaces nothing, and made nothing: move those "
+                     "away, or init another folder"};
   }
   try {
     MakeEntries(c.files, board, entries);
@@ -153,31 +178,44 @@ int Run(const CommandContext& c) {
   return kExitOk;
 }
 
+// The heading of the list of packages in the help.
+constexpr std::string_view kPackagesHeading =
+    "Board packages (--bbs NAME, as BBS= of dayvex.ini(5)):";
+
 constexpr OptionSpec kOptions[] = {
     {"bbs", 0, "NAME",
      "the board package, a BBS= name of dayvex.ini(5) (default pcboard)"},
 };
 
+// The help, in two parts around the list of the board packages.
+constexpr std::string_view kHelpHead =
+    "Makes a board in DIR (default: the current folder; made when it is\n"
+    "missing): a DAYVEX.INI of 13 lines that says after line 13 what each\n"
+    "line is and holds the profile of the board package NAME, a small\n"
+    "holiday database (DAYVEX.DAT, and DAYVEX.TXT, its text) with a few\n"
+    "holidays and two default screens in turn, sample screens in SCREENS\n"
+    "and a DISPLAY folder for the display files. Then it says what to do\n"
+    "next. It never replaces a file: when one of these exists (a link\n"
+    "too, even one that leads nowhere), or DIR is not a folder, it names\n"
+    "each and makes nothing.\n";
+constexpr std::string_view kHelpExample =
+    "Example:\n"
+    "  dayvex-db init /srv/bbs/dayvex --bbs synchronet\n";
+
 }  // namespace
 
 const Command& InitCommand() {
-  static constexpr Command kCommand{
-      "init",
-      "init [DIR] [--bbs NAME]",
-      "make a working board to start from",
-      "Makes a board in DIR (default: the current folder; made when it is\n"
-      "missing): a DAYVEX.INI of 13 lines that says after line 13 what each\n"
-      "line is and holds the profile of the board package NAME, a small\n"
-      "holiday database (DAYVEX.DAT, and DAYVEX.TXT, its text) with a few\n"
-      "holidays and two default screens in turn, sample screens in SCREENS\n"
-      "and a DISPLAY folder for the display files. Then it says what to do\n"
-      "next. It never replaces a file: when one of these exists it names it\n"
-      "and makes nothing.\n"
-      "\n"
-      "Example:\n"
-      "  dayvex-db init /srv/bbs/dayvex --bbs synchronet\n",
-      kOptions,
-      Run};
+  // The packages as the profile table has them (the bash completion reads
+  // them from here).
+  static const std::string help =
+      std::string(kHelpHead) + "\n" + std::string(kPackagesHeading) + "\n  " +
+      Wrapped(PackageNameList(), 2, 79) + "\n\n" + std::string(kHelpExample);
+  static const Command kCommand{"init",
+                                "init [DIR] [--bbs NAME]",
+                                "make a working board to start from",
+                                help,
+                                kOptions,
+                                Run};
   return kCommand;
 }
 

@@ -21,8 +21,8 @@ std::string Spelling(const OptionSpec& spec) {
   return "--" + std::string(spec.long_name);
 }
 
-// `text` broken at blanks into lines of at most `width` columns, the lines
-// after the first indented by `indent`.
+}  // namespace
+
 std::string Wrapped(std::string_view text, std::size_t indent,
                     std::size_t width) {
   std::string out;
@@ -43,8 +43,6 @@ std::string Wrapped(std::string_view text, std::size_t indent,
   }
   return out;
 }
-
-}  // namespace
 
 bool CommandLine::Has(std::string_view long_name) const {
   return options.find(long_name) != options.end();
@@ -185,12 +183,26 @@ std::vector<std::string> SynopsisLines(const Command& command) {
   return lines;
 }
 
+std::vector<std::string> UsageLines(const Command& command,
+                                    std::string_view first_lead) {
+  constexpr std::string_view kProgram = "dayvex-db ";
+  std::vector<std::string> lines;
+  const std::string blanks(first_lead.size(), ' ');
+  for (const std::string& line : SynopsisLines(command)) {
+    if (line.starts_with(' ')) {
+      lines.push_back(blanks + std::string(kProgram.size(), ' ') + line);
+    } else {
+      lines.push_back(std::string(lines.empty() ? first_lead : blanks) +
+                      std::string(kProgram) + line);
+    }
+  }
+  return lines;
+}
+
 std::string CommandHelp(const Command& command) {
   std::string text;
-  const char* lead = "Usage: ";
-  for (const std::string& form : SynopsisLines(command)) {
-    text += lead + std::string("dayvex-db ") + form + "\n";
-    lead = "       ";
+  for (const std::string& line : UsageLines(command, "Usage: ")) {
+    text += line + "\n";
   }
   text += std::string(command.summary) + "\n\n" + std::string(command.help);
   if (!text.ends_with('\n')) text += '\n';

@@ -66,7 +66,8 @@ struct CommandContext {
 
 struct Command {
   std::string_view name;
-  /// The usage after "dayvex-db ", one line per form of the command.
+  /// The usage after "dayvex-db ", one line per form of the command (or
+  /// more, a line that starts with blanks going on with the one above).
   std::string_view synopsis;
   std::string_view summary;  // one line, for the overview
   std::string_view help;     // what it does, with an example
@@ -83,12 +84,24 @@ std::span<const OptionSpec> CommonOptions();
 CommandLine ParseCommandLine(const Command& command,
                              const std::vector<std::string>& words);
 
-/// The lines of the command's synopsis.
+/// The lines of the command's synopsis. A line that starts with a blank
+/// goes on with the form above it.
 std::vector<std::string> SynopsisLines(const Command& command);
+
+/// The usage lines of the command: each form as "dayvex-db FORM", the
+/// first after `first_lead` and the others after blanks as wide; a line
+/// that goes on with a form stands under the words after "dayvex-db ".
+std::vector<std::string> UsageLines(const Command& command,
+                                    std::string_view first_lead);
 
 /// `dayvex-db CMD --help`: the usage line, the summary, the long help and
 /// the options.
 std::string CommandHelp(const Command& command);
+
+/// `text` broken at blanks into lines of at most `width` columns, the lines
+/// after the first indented by `indent` (the first starts at that column).
+std::string Wrapped(std::string_view text, std::size_t indent,
+                    std::size_t width);
 
 /// Edit distance, for a "did you mean" hint.
 std::size_t EditDistance(std::string_view a, std::string_view b);

@@ -161,6 +161,11 @@ CivilDate ParseDate(std::string_view text) {
   return date;
 }
 
+std::string BoardFolderHint(std::string_view command) {
+  return "run " + std::string(command) +
+         "in the board directory or name it (BOARD, or --board DIR)";
+}
+
 Settings ReadBoardSettings(BoardFiles& board, const std::string& where,
                            std::string_view command) {
   try {
@@ -168,11 +173,8 @@ Settings ReadBoardSettings(BoardFiles& board, const std::string& where,
   } catch (const Error& e) {
     // Then the line the run would say first about it.
     if (e.code() == ErrorCode::kConfigMissing) {
-      throw InputError{where + "DAYVEX.INI is missing or empty: run " +
-                       std::string(command) +
-                       "in the board directory or name it (BOARD, or "
-                       "--board DIR)\n" +
-                       DiagnosticLine(e)};
+      throw InputError{where + "DAYVEX.INI is missing or empty: " +
+                       BoardFolderHint(command) + "\n" + DiagnosticLine(e)};
     }
     throw InputError{where + "DAYVEX.INI: dayvex stops with error " +
                      std::to_string(e.number()) + "\n" + DiagnosticLine(e)};

@@ -60,6 +60,11 @@ int ParseNumber(std::string_view text, int low, int high, const char* what);
 /// "YYYY-MM-DD", a real Gregorian date; throws UsageError.
 CivilDate ParseDate(std::string_view text);
 
+/// What to do when the board's files are not where a command looked:
+/// "run preview in the board directory or name it (BOARD, or --board DIR)"
+/// for `command` "preview " ("" for none).
+std::string BoardFolderHint(std::string_view command);
+
 /// A board's DAYVEX.INI and DAYVEX.DAT, with the messages of the commands
 /// that read a board: `where` is "" or the board folder with a "/";
 /// `command` ("preview ") goes into the hint of a missing DAYVEX.INI.

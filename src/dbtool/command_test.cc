@@ -95,5 +95,38 @@ TEST(CommandTest, EveryCommandExplainsItselfWithAnExample) {
   }
 }
 
+// The usage of each command shows every option of its table, with its
+// value, and no option the command does not take.
+TEST(CommandTest, EveryUsageShowsTheOptionsOfItsTable) {
+  for (const Command* c : AllCommands()) {
+    SCOPED_TRACE(std::string(c->name));
+    std::string usage;
+    for (const std::string& line : SynopsisLines(*c)) usage += line + "\n";
+    for (const OptionSpec& o : c->options) {
+      std::string shown = "[--" + std::string(o.long_name);
+      if (!o.value.empty()) shown += " " + std::string(o.value);
+      EXPECT_THAT(usage, ::testing::HasSubstr(shown));
+    }
+    for (std::size_t at = usage.find("--"); at != std::string::npos;
+         at = usage.find("--", at + 2)) {
+      const std::size_t end = usage.find_first_of(" ]\n", at);
+      const std::string name = usage.substr(at + 2, end - at - 2);
+      bool known = false;
+      for (const OptionSpec& o : c->options) known |= o.long_name == name;
+      EXPECT_TRUE(known) << "--" << name;
+    }
+    // A form too long for a line goes on under the words of its first.
+    const std::vector<std::string> lines = UsageLines(*c, "Usage: ");
+    EXPECT_TRUE(lines.at(0).starts_with("Usage: dayvex-db "));
+    for (const std::string& line : lines) {
+      EXPECT_LE(line.size(), 79u) << line;
+      EXPECT_TRUE(line.starts_with("Usage: dayvex-db ") ||
+                  line.starts_with("       dayvex-db ") ||
+                  line.starts_with(std::string(18, ' ')))
+          << line;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dayvex

@@ -10,6 +10,10 @@
 
 namespace dayvex {
 
+/// The name of the database's text form beside DAYVEX.DAT on a board that
+/// init made (and in the examples).
+inline constexpr const char* kDatabaseTextFileName = "DAYVEX.TXT";
+
 /// What the words of each rule type mean, as comment lines of the text form
 /// (for files written by hand and the packs; export writes the bare
 /// header). "days added" is a signed number of days.

@@ -36,10 +36,8 @@ std::string Overview() {
   std::string text;
   const char* lead = "Usage: ";
   for (const Command* c : AllCommands()) {
-    for (const std::string& form : SynopsisLines(*c)) {
-      text += lead + std::string("dayvex-db ") + form + "\n";
-      lead = "       ";
-    }
+    for (const std::string& line : UsageLines(*c, lead)) text += line + "\n";
+    lead = "       ";
   }
   text += std::string(lead) + "dayvex-db --help | --version\n\nCommands:\n";
   for (const Command* c : AllCommands()) {

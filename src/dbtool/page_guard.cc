@@ -4,6 +4,7 @@
 #include "base/error.h"
 #include "dbtool/command.h"
 #include "dbtool/command_io.h"
+#include "dbtool/db_text.h"
 #include "holidaydb/holiday_db.h"
 #include "platform/dos_name.h"
 #include "platform/run_lock.h"
@@ -64,6 +65,7 @@ std::vector<std::pair<std::string, std::string>> BoardOwnFiles(
       {kConfigFileName, "the board's DAYVEX.INI"},
       {kDatabaseFileName, "the board's DAYVEX.DAT"},
       {kLockFileName, "the board's lock file"},
+      {kDatabaseTextFileName, "the board's DAYVEX.TXT, its database as text"},
   };
   if (!s.ARCHIVE.empty()) {
     own.emplace_back(s.SOURCEPATH + s.ARCHIVE, "the board's screen archive");

@@ -25,11 +25,11 @@ inline constexpr std::string_view kPageMarker =
 std::string WithPageMarker(std::string page);
 
 /// Throws InputError when the page must not be written to `name` (read
-/// through `files`): a file the board uses (DAYVEX.INI, DAYVEX.DAT, the
-/// lock, the archive, a screen file of the database, a display file of a
-/// target), whatever `force` says; or an existing file of at least one byte
-/// that holds no marker, unless `force`. Standard output, devices and FIFOs
-/// (written in place, nothing replaced) pass.
+/// through `files`): a file the board uses (DAYVEX.INI, DAYVEX.DAT and its
+/// text DAYVEX.TXT, the lock, the archive, a screen file of the database, a
+/// display file of a target), whatever `force` says; or an existing file of
+/// at least one byte that holds no marker, unless `force`. Standard output,
+/// devices and FIFOs (written in place, nothing replaced) pass.
 void RefusePageTarget(FileSystem& files, BoardFiles& board,
                       const Settings& settings,
                       const std::vector<HolidayRecord>& table,

@@ -17,6 +17,11 @@ bool MakeDirectory(const std::string& path) {
   ThrowSystemError(errno, path);
 }
 
+bool IsSymbolicLink(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool RemoveEmptyDirectory(const std::string& path) {
   return ::rmdir(path.c_str()) == 0;
 }

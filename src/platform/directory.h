@@ -12,6 +12,10 @@ namespace dayvex {
 /// service error, "PATH: reason", for any other failure.
 bool MakeDirectory(const std::string& path);
 
+/// True when `path` (a Linux path) is a symbolic link, whether what it
+/// points at exists or not.
+bool IsSymbolicLink(const std::string& path);
+
 /// Removes the empty directory `path`; false when it cannot be removed.
 bool RemoveEmptyDirectory(const std::string& path);
 

@@ -85,6 +85,14 @@ mapfile -t packages < <("$db" init nowhere --bbs=? 2>&1 |
 }
 expect "init --bbs" "$(complete_words _dayvex_db "$db" init --bbs '')" \
   "${packages[@]}"
+# The completion asks the program for them: a new package needs no edit
+# there.
+for package in "${packages[@]}"; do
+  if grep -qw -- "$package" "$dir/dayvex-db"; then
+    echo "FAIL: the completion names the package '$package' itself"
+    failures=$((failures + 1))
+  fi
+done
 expect "init --bbs=" "$(complete_words _dayvex_db "$db" init --bbs = w)" wwiv
 expect "--target" "$(complete_words _dayvex_db "$db" calendar --target '')" 1 2 3
 expect "--png DIR" "$(complete_words _dayvex_db "$db" preview --png '')" \

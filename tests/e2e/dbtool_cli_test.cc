@@ -4,6 +4,7 @@
 // it must not.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -160,13 +161,15 @@ TEST_F(DbCli, ThePageNeverReplacesWhatItShouldNot) {
   EXPECT_THAT(ReadFile(board_ / "notes.html"), HasSubstr("<!DOCTYPE html>"));
 
   // The board's own files, even with --force, in any letter case, and a
-  // display file that does not exist yet.
+  // display file that does not exist yet; DAYVEX.TXT, the database's text
+  // that init makes beside it, too.
   const std::string welcome = ReadFile(board_ / "SCREENS" / "WELCOME1.ANS");
   const std::string database = ReadFile(board_ / "DAYVEX.DAT");
+  WriteFile(board_ / "DAYVEX.TXT", "my holidays\n");
   for (const char* name :
        {"DAYVEX.INI", "dayvex.dat", "DAYVEX.LCK", "SCREENS/WELCOME1.ANS",
         "screens/xmas.ans", "DISPLAY/WELCOME.ANS", "DISPLAY/news.asc",
-        "../board/DAYVEX.DAT"}) {
+        "../board/DAYVEX.DAT", "DAYVEX.TXT", "dayvex.txt"}) {
     SCOPED_TRACE(name);
     RunResult r = Db(board_, {"calendar", "2027", "--html", name, "--force"});
     EXPECT_EQ(2, r.status);
@@ -177,8 +180,105 @@ TEST_F(DbCli, ThePageNeverReplacesWhatItShouldNot) {
   EXPECT_EQ(2, from_outside.status);
   EXPECT_EQ(welcome, ReadFile(board_ / "SCREENS" / "WELCOME1.ANS"));
   EXPECT_EQ(database, ReadFile(board_ / "DAYVEX.DAT"));
+  EXPECT_EQ("my holidays\n", ReadFile(board_ / "DAYVEX.TXT"));
   EXPECT_FALSE(fs::exists(board_ / "DISPLAY" / "WELCOME.ANS"));
   EXPECT_FALSE(fs::exists(board_ / "DAYVEX.LCK"));
+}
+
+// A board file that is a FIFO or a folder is named once on each line, with
+// what it is, by every command that reads it, from inside the board and
+// from beside it; DAYVEX.INI's line is the run's own. check says what the
+// run would stop with.
+TEST_F(DbCli, ABoardFileThatIsNotAFileIsNamedOnceWithWhatItIs) {
+  struct Case {
+    const char* file;
+    bool fifo;
+    const char* what;
+  } cases[] = {
+      {"DAYVEX.INI", true, "not a regular file"},
+      {"DAYVEX.INI", false, "is a directory"},
+      {"DAYVEX.DAT", true, "not a regular file"},
+      {"DAYVEX.DAT", false, "is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.fifo ? " FIFO" : " folder"));
+    const std::string file = c.file;
+    const std::string kept = ReadFile(board_ / file);
+    fs::remove(board_ / file);
+    if (c.fifo) {
+      ASSERT_EQ(0, mkfifo((board_ / file).c_str(), 0644));
+    } else {
+      fs::create_directory(board_ / file);
+    }
+    const std::string full = (fs::canonical(board_) / file).string();
+    // The run's own first line about it.
+    RunOptions options;
+    options.cwd = board_;
+    options.date = "2027-12-25";
+    options.args = {"--dry-run"};
+    const RunResult run = RunBinary(options);
+    EXPECT_EQ(75, run.status);
+    const std::string run_line = run.err.substr(0, run.err.find('\n') + 1);
+    EXPECT_THAT(run_line, ::testing::StartsWith("dayvex: " + full + ": " +
+                                                c.what + " ("));
+    std::vector<std::vector<std::string>> commands = {{"preview", "2027-12-25"},
+                                                      {"calendar", "2027"}};
+    if (file == "DAYVEX.DAT") commands.push_back({"ics", "2027"});
+    for (const auto& args : commands) {
+      SCOPED_TRACE(args[0]);
+      std::vector<std::string> outside = args;
+      outside.push_back("board");
+      for (const bool beside : {false, true}) {
+        RunResult r = beside ? Db(dir_.path(), outside) : Db(board_, args);
+        EXPECT_EQ(2, r.status);
+        if (file == "DAYVEX.INI") {
+          EXPECT_EQ(std::string("dayvex-db: ") + (beside ? "board/" : "") +
+                        "DAYVEX.INI: dayvex stops with error 75\n" + run_line,
+                    r.err);
+        } else {
+          EXPECT_EQ("dayvex-db: " + full + ": " + c.what + "\n", r.err);
+        }
+      }
+    }
+    if (file == "DAYVEX.INI") {
+      RunResult check = Db(board_, {"check"});
+      EXPECT_EQ(2, check.status);
+      EXPECT_THAT(check.out,
+                  HasSubstr("\nDAYVEX.INI: error: cannot be read (error 75): " +
+                            std::string(c.what) + "\n"));
+    }
+    fs::remove(board_ / file);
+    WriteFile(board_ / file, kept);
+  }
+}
+
+// check outside a board gives the hint that preview and calendar give, with
+// the full path it looked at; in a board without its database it names the
+// file as before.
+TEST_F(DbCli, CheckOutsideABoardSaysWhereItLookedAndWhatToDo) {
+  const fs::path empty = dir_.path() / "empty";
+  fs::create_directory(empty);
+  const std::string hint =
+      " is missing: run check in the board directory or name it (BOARD, or "
+      "--board DIR)\n";
+  const std::string full = fs::canonical(empty).string() + "/DAYVEX.DAT";
+  fs::remove(board_ / "DAYVEX.DAT");
+  struct Case {
+    fs::path cwd;
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {empty, {"check"}, "dayvex-db: " + full + hint},
+      {dir_.path(), {"check", "empty"}, "dayvex-db: " + full + hint},
+      {dir_.path(), {"check", "--board=empty"}, "dayvex-db: " + full + hint},
+      {board_, {"check"}, "dayvex-db: DAYVEX.DAT: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    RunResult r = Db(c.cwd, c.args);
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ(c.err, r.err);
+  }
 }
 
 }  // namespace

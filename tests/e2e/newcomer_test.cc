@@ -31,12 +31,17 @@ RunResult RunIn(const fs::path& cwd, const std::string& program,
   return RunBinary(options);
 }
 
-// Every entry under `dir` with its bytes ("" for a folder).
+// Every entry under `dir` with its bytes ("" for a folder, "-> TARGET" for
+// a link).
 std::map<std::string, std::string> Tree(const fs::path& dir) {
   std::map<std::string, std::string> tree;
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
     const std::string name = fs::relative(e.path(), dir).string();
-    tree[name] = e.is_directory() ? "" : ReadFile(e.path());
+    if (e.is_symlink()) {
+      tree[name] = "-> " + fs::read_symlink(e.path()).string();
+    } else {
+      tree[name] = e.is_directory() ? "" : ReadFile(e.path());
+    }
   }
   return tree;
 }
@@ -123,6 +128,60 @@ TEST(NewcomerTest, InitReplacesNothingAndMakesNothing) {
   EXPECT_EQ(64, bad.status);
   EXPECT_THAT(bad.err, HasSubstr("--bbs telegard: not one of pcboard"));
   EXPECT_FALSE(fs::exists(dir.path() / "elsewhere"));
+}
+
+// What init refuses, each named on a line of the same form, with nothing
+// made and nothing changed: a DIR that is a file or empty, a link (dangling
+// or not) where it would make a file, files that exist.
+TEST(NewcomerTest, InitRefusesEachNameOnALineOfItsOwn) {
+  struct Case {
+    const char* why;
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> lines;  // of standard error
+  } cases[] = {
+      {"a file as DIR",
+       {"init", "afile"},
+       2,
+       {"dayvex-db: init: afile is not a folder",
+        "dayvex-db: init: replaces nothing, and made nothing: move those "
+        "away, or init another folder"}},
+      {"an empty DIR",
+       {"init", ""},
+       64,
+       {"dayvex-db: init: DIR is empty: name a folder, or leave DIR out for "
+        "the current one",
+        "Try 'dayvex-db --help'."}},
+      {"an empty --board",
+       {"init", "--board="},
+       64,
+       {"dayvex-db: --board needs a folder", "Try 'dayvex-db --help'."}},
+      {"links and a file in the way",
+       {"init", "linked"},
+       2,
+       {"dayvex-db: init: linked/DAYVEX.TXT exists already",
+        "dayvex-db: init: linked/DAYVEX.DAT is a symbolic link",
+        "dayvex-db: init: linked/DAYVEX.INI is a symbolic link",
+        "dayvex-db: init: replaces nothing, and made nothing: move those "
+        "away, or init another folder"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ScopedTempDir dir;
+    WriteFile(dir.path() / "afile", "mine\n");
+    fs::create_directory(dir.path() / "linked");
+    WriteFile(dir.path() / "linked" / "DAYVEX.TXT", "my holidays\n");
+    fs::create_symlink("../afile", dir.path() / "linked" / "DAYVEX.DAT");
+    fs::create_symlink("gone.ini", dir.path() / "linked" / "dayvex.ini");
+    const auto before = Tree(dir.path());
+    RunResult r = RunIn(dir.path(), DbToolBinary(), c.args);
+    EXPECT_EQ(c.status, r.status);
+    std::string expected;
+    for (const std::string& line : c.lines) expected += line + "\n";
+    EXPECT_EQ(expected, r.err);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(before, Tree(dir.path()));
+  }
 }
 
 }  // namespace
