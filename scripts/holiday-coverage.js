@@ -4,7 +4,9 @@
 // four kinds of the original design (fixed date, weekday of a month, the
 // fourteen movable columns, default screen) and with every kind there is
 // now (5 Easter, 6 Orthodox Easter, 7 weekday near a date, 8 Julian,
-// 9 Hebrew, 10 Islamic, 11 Chinese, 12 equinox or solstice).
+// 9 Hebrew, 10 Islamic, 11 Chinese, 12 equinox or solstice, 13 Persian,
+// 14 Korean, 15 solar term; the revised Bengali calendar's days are
+// fixed dates).
 //
 //   node scripts/holiday-coverage.js [YEAR] [--check DAYVEX_DB]
 //
@@ -88,7 +90,17 @@ console.log(`date-holidays ${require(require.resolve('date-holidays/package.json
     `of ${countries.length} countries` +
     (failed.length ? ` (failed to compute: ${failed.join(' ')})` : ''));
 console.log(`By date rule:  before (kinds 1-4) ${share(count(e => e.words && e.before))}; ` +
-            `after (kinds 1-12) ${share(count(e => e.words))}`);
+            `after (kinds 1-15) ${share(count(e => e.words))}`);
+// date-holidays gives some holidays for one year only ("2027-10-28"
+// Deepavali, Matariki): dates announced year by year, which no rule
+// expresses. They are holidays of the year and stay in the count; the
+// share without them is shown too. ("only in some years" are not such:
+// Ethiopia's feasts of its own calendar, written as two Julian rules for
+// alternate years, fall every year.)
+const oneYear = count(e => e.why === 'one year only');
+console.log(`Without the ${oneYear} holidays given for one year only: ` +
+            `${count(e => e.words)} of ${total - oneYear} ` +
+            `(${(100 * count(e => e.words) / (total - oneYear)).toFixed(1)}%)`);
 const strict = e => e.words && e.strict && !e.substitute;
 console.log(`Strictly:      before ${share(count(e => strict(e) && e.before))}; ` +
             `after ${share(count(strict))}`);

@@ -94,13 +94,50 @@ function encode(ruleText) {
       break;
     case 'chinese':
       if (base.solarterm !== undefined) {
-        return { words: null, why: 'Chinese solar term' };
+        // "chinese 5-01 solarterm": day 1 of solar term 5, counted as
+        // date-chinese counts them (term t at ((t + 20) mod 24) x 15
+        // degrees: 5 Qingming at 15), in China's time (UTC+8).
+        words = { kind: 15, month: ((base.solarterm + 20) % 24) * 15, day: 0,
+                  param1: base.day - 1, param2: 480 };
+        break;
       }
       if (base.year) return { words: null, why: 'one year only' };
       words = { kind: 11, month: base.month, day: base.day, param1: 0,
                 param2: base.leapMonth ? 1 : 0 };
       break;
+    case 'jalaali':
+      if (base.year) return { words: null, why: 'one year only' };
+      words = { kind: 13, month: base.month, day: base.day, param1: 0 };
+      break;
     case 'korean':
+      if (base.year) return { words: null, why: 'one year only' };
+      words = { kind: 14, month: base.month, day: base.day, param1: 0,
+                param2: base.leapMonth ? 1 : 0 };
+      break;
+    case 'bengali-revised': {
+      // The revised Bengali calendar of Bangladesh has been fixed to the
+      // Gregorian one since its 2019 revision (Boishakh to Ashwin 31 days,
+      // Kartik to Magh and Chaitra 30, Falgun 29, or 30 when it holds 29
+      // February): each of its days is one Gregorian date, a fixed-date
+      // record. Before the revision (years to 2019) some dates lay a day
+      // earlier.
+      if (base.year) return { words: null, why: 'one year only' };
+      const lengths = [31, 31, 31, 31, 31, 31, 30, 30, 30, 30, 29, 30];
+      if (base.month < 1 || base.month > 12 || base.day < 1 ||
+          base.day > lengths[base.month - 1]) {
+        return { words: null, why: 'bengali-revised calendar' };
+      }
+      let n = base.day - 1;
+      for (let m = 1; m < base.month; ++m) n += lengths[m - 1];
+      // Day n after 14 April of a common year (1 Boishakh); days after
+      // Falgun's 29th fall on the same dates in leap years, the day that
+      // 29 February adds being Falgun's 30th.
+      const date = new Date(Date.UTC(2021, 3, 14 + n));
+      words = { kind: 1, month: date.getUTCMonth() + 1, day: date.getUTCDate(),
+                param1: 0, param2: 0, reserved: 0 };
+      result.before = true;
+      break;
+    }
     case 'vietnamese':
       return { words: null, why: `${base.fn} lunisolar calendar` };
     case 'equinox': {
@@ -116,7 +153,7 @@ function encode(ruleText) {
       return { words: null, why: `${base.fn} calendar` };
   }
   // "chinese 01-0-00", day 0 of a month: the day before its first.
-  if (words.kind >= 9 && words.kind <= 11 && words.day === 0) {
+  if (words.kind >= 9 && words.kind <= 14 && words.kind !== 12 && words.day === 0) {
     words.day = 1;
     words.param1 -= 1;
   }
@@ -161,7 +198,7 @@ function encode(ruleText) {
     if (words.kind === 5) {
       result.before = EASTER_COLUMNS.has(words.param1);
     }
-    if (words.kind === 9 || words.kind === 10 || words.kind === 11) {
+    if (words.kind >= 9 && words.kind !== 12 && words.kind !== 15) {
       result.before = false;
     }
   }

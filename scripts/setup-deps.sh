@@ -16,7 +16,7 @@ build_packages=(
   zlib1g-dev     # Deflate entries of screen archives
   libansilove-dev # pictures of screens (dayvex-db calendar --html)
   libpng-dev      # the thumbnails of the calendar page
-  libicu-dev      # Islamic (Umm al-Qura) and Chinese calendar dates
+  libicu-dev      # Islamic (Umm al-Qura), Chinese, Persian, Korean dates
 )
 test_packages=(
   libgtest-dev libgmock-dev # unit and end-to-end tests

@@ -95,7 +95,75 @@ double DeltaTSeconds(double y) {
   return -20 + 32 * u * u;
 }
 
+struct VsopTerm {
+  double a, b, c;
+};
+#include "calendar/vsop87_earth.inc"
+
+template <std::size_t N>
+double VsopSum(const VsopTerm (&terms)[N], double t) {
+  double sum = 0;
+  for (const VsopTerm& term : terms)
+    sum += term.a * std::cos(term.b + term.c * t);
+  return sum;
+}
+
+constexpr double kDegree = std::numbers::pi / 180.0;
+
+// The sun's apparent geocentric longitude in degrees at Julian Ephemeris
+// Day `jde` (Meeus chapter 25, "higher accuracy").
+double ApparentSolarLongitude(double jde) {
+  const double t = (jde - 2451545.0) / 365250.0;  // Julian millennia
+  const double l =
+      VsopSum(kL0, t) +
+      t * (VsopSum(kL1, t) +
+           t * (VsopSum(kL2, t) + t * (VsopSum(kL3, t) + t * VsopSum(kL4, t))));
+  const double r =
+      VsopSum(kR0, t) + t * (VsopSum(kR1, t) + t * VsopSum(kR2, t));
+  // Geocentric: the opposite direction. FK5: -0.09033".
+  double lambda = l / kDegree + 180.0 - 0.09033 / 3600.0;
+  // Nutation in longitude (Meeus 22, to 0.5"): the moon's node, the mean
+  // longitudes of the sun and the moon.
+  const double tc = t * 10.0;  // Julian centuries
+  const double omega = (125.04452 - 1934.136261 * tc) * kDegree;
+  const double sun = (280.4665 + 36000.7698 * tc) * kDegree;
+  const double moon = (218.3165 + 481267.8813 * tc) * kDegree;
+  const double nutation = -17.20 * std::sin(omega) - 1.32 * std::sin(2 * sun) -
+                          0.23 * std::sin(2 * moon) +
+                          0.21 * std::sin(2 * omega);
+  lambda += (nutation - 20.4898 / r) / 3600.0;
+  return std::fmod(std::fmod(lambda, 360.0) + 360.0, 360.0);
+}
+
 }  // namespace
+
+double SolarLongitudeInstant(int year, int longitude) {
+  // A first guess from the mean motion (the sun is at 280 degrees about
+  // 1 January), then Newton steps of the mean motion: each step leaves a
+  // hundredth of the error before it.
+  const double new_year = 2451544.5 + 365.2425 * (year - 2000);
+  const double guess_days =
+      std::fmod(longitude - 280.0 + 720.0, 360.0) * 365.2422 / 360.0;
+  double jde = new_year + guess_days;
+  for (int step = 0; step < 8; ++step) {
+    double off = longitude - ApparentSolarLongitude(jde);
+    off = std::remainder(off, 360.0);
+    jde += off * 365.2422 / 360.0;
+    if (std::fabs(off) < 1e-7) break;
+  }
+  return jde - DeltaTSeconds(year + (jde - new_year) / 365.2425) / 86400.0;
+}
+
+std::optional<sys_days> SolarTermDay(int year, int longitude,
+                                     int zone_minutes) {
+  if (year < kFirstSeasonYear || year > kLastSeasonYear) return std::nullopt;
+  if (longitude < 0 || longitude > 345 || longitude % 15 != 0) {
+    return std::nullopt;
+  }
+  const double local = SolarLongitudeInstant(year, longitude) - 2440587.5 +
+                       zone_minutes / 1440.0;
+  return sys_days{days{static_cast<long long>(std::floor(local))}};
+}
 
 std::optional<sys_days> SeasonDay(int year, int month, int zone_minutes) {
   if (year < kFirstSeasonYear || year > kLastSeasonYear) return std::nullopt;

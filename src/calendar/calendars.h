@@ -40,6 +40,20 @@ inline constexpr int kLastSeasonYear = 3000;
 std::optional<std::chrono::sys_days> SeasonDay(int year, int month,
                                                int zone_minutes);
 
+/// The instant, as a Julian Day of Universal Time, at which the sun's
+/// apparent geocentric longitude reaches `longitude` degrees (0..359) in
+/// Gregorian `year`: by VSOP87D (the terms of vsop87_earth.inc), with the
+/// FK5 correction, the nutation in longitude (Meeus chapter 22, its four
+/// largest terms) and the aberration, less Delta T as for `SeasonDay`.
+/// Meant for the 24 solar terms (multiples of 15: 15 Qingming).
+double SolarLongitudeInstant(int year, int longitude);
+
+/// The day, in the time zone `zone_minutes` east of UTC, of
+/// `SolarLongitudeInstant`. Nothing for a longitude that is no multiple of
+/// 15 in 0..345 or a year outside kFirstSeasonYear..kLastSeasonYear.
+std::optional<std::chrono::sys_days> SolarTermDay(int year, int longitude,
+                                                  int zone_minutes);
+
 }  // namespace dayvex
 
 #endif  // DAYVEX_CALENDAR_CALENDARS_H_

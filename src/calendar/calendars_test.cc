@@ -2,15 +2,24 @@
 // shares no code with it, day by day over 1900..2200: ICU's Hebrew and
 // Julian calendars (the program computes both itself), a second Easter
 // algorithm, and published dates of the Islamic and Chinese calendars
-// (the program takes those from ICU, so ICU cannot check them).
+// (the program takes those from ICU, so ICU cannot check them). The
+// weekday before or after a date is checked in weekday_near_test.cc; the
+// Islamic, Chinese and season dates over their libraries' whole range by
+// tests/oracle/compare-calendars.js.
 #include "calendar/calendars.h"
 
 #include <gtest/gtest.h>
 #include <unicode/ucal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <iostream>
+#include <map>
 #include <memory>
 #include <set>
+#include <sstream>
+#include <tuple>
 #include <vector>
 
 #include "calendar/easter.h"
@@ -285,6 +294,124 @@ TEST(LunarCalendarsTest, LeapMonthsAndYears) {
   EXPECT_EQ(lunar.YearOf(LunarKind::kChinese, Day(2024, 2, 10)), 4661);
   EXPECT_EQ(lunar.YearOf(LunarKind::kChinese, Day(2024, 2, 9)), 4660);
   EXPECT_EQ(lunar.YearOf(LunarKind::kIslamic, Day(2024, 4, 10)), 1445);
+}
+
+#include "calendar/published_dates_test.inc"
+
+TEST(LunarCalendarsTest, PersianNewYearAgainstJalaali) {
+  LunarCalendars lunar;
+  int year = 1279;
+  for (const Published& p : kNowruz) {
+    EXPECT_EQ(lunar.MonthStart(LunarKind::kPersian, year, 1, false),
+              Day(p.year, p.month, p.day))
+        << "1 Farvardin " << year;
+    ++year;
+  }
+  // The months' lengths are fixed but for Esfand's: 1 Mehr is 186 days on.
+  EXPECT_EQ(lunar.MonthStart(LunarKind::kPersian, 1403, 7, false),
+            Day(2024, 9, 22));
+  EXPECT_EQ(lunar.YearOf(LunarKind::kPersian, Day(2024, 3, 20)), 1403);
+  EXPECT_EQ(lunar.YearOf(LunarKind::kPersian, Day(2024, 3, 19)), 1402);
+  EXPECT_FALSE(lunar.MonthStart(LunarKind::kPersian, 1403, 1, true));
+}
+
+std::string IsoText(sys_days date) {
+  const year_month_day ymd{date};
+  std::ostringstream o;
+  o << static_cast<int>(ymd.year()) << '-' << static_cast<unsigned>(ymd.month())
+    << '-' << static_cast<unsigned>(ymd.day());
+  return o.str();
+}
+
+TEST(LunarCalendarsTest, KoreanMonthsAgainstDateChinese) {
+  LunarCalendars lunar;
+  std::map<std::tuple<int, int, bool>, sys_days> expected, found;
+  for (const KoreanMonth& m : kKoreanMonths) {
+    expected[{m.year, m.month, m.leap}] =
+        Day(m.first.year, m.first.month, m.first.day);
+  }
+  for (int y = 1900; y <= 2100; ++y) {
+    const auto dangi = lunar.YearOf(LunarKind::kKorean, Day(y, 7, 1));
+    ASSERT_TRUE(dangi);
+    for (int month = 1; month <= 12; ++month) {
+      for (bool leap : {false, true}) {
+        auto start = lunar.MonthStart(LunarKind::kKorean, *dangi, month, leap);
+        if (start) found[{y, month, leap}] = *start;
+      }
+    }
+  }
+  // 1903..1911: ICU counts on the meridians of the time, date-chinese on
+  // Seoul's local mean time.
+  const std::set<std::tuple<int, int, bool>> meridian = {{1903, 12, false},
+                                                         {1904, 10, false},
+                                                         {1905, 4, false},
+                                                         {1908, 4, false},
+                                                         {1911, 11, false}};
+  for (const auto& [key, date] : expected) {
+    if (meridian.count(key)) continue;
+    auto it = found.find(key);
+    EXPECT_TRUE(it != found.end() && it->second == date)
+        << std::get<0>(key) << " month " << std::get<1>(key)
+        << (std::get<2>(key) ? " leap" : "") << ": date-chinese "
+        << IsoText(date) << ", ICU "
+        << (it == found.end() ? std::string("none") : IsoText(it->second));
+  }
+  for (const auto& [key, date] : found) {
+    EXPECT_TRUE(expected.count(key))
+        << std::get<0>(key) << " month " << std::get<1>(key)
+        << (std::get<2>(key) ? " leap" : "") << ": only ICU has it";
+  }
+}
+
+// From 1451 AH the Umm al-Qura table replaces ICU's (see lunar.cc): months
+// that ICU begins a day late, by the calendar's rule, and no gap where the
+// table meets ICU's years on either side.
+TEST(LunarCalendarsTest, UmmAlQuraAfter1450) {
+  LunarCalendars lunar;
+  const auto islamic = LunarKind::kIslamic;
+  EXPECT_EQ(lunar.MonthStart(islamic, 1451, 1, false), Day(2029, 5, 14));
+  EXPECT_EQ(lunar.MonthStart(islamic, 1452, 1, false), Day(2030, 5, 3));
+  EXPECT_EQ(lunar.MonthStart(islamic, 1454, 10, false), Day(2033, 1, 2));
+  EXPECT_EQ(lunar.MonthStart(islamic, 1451, 4, false), Day(2029, 8, 11));
+  std::optional<sys_days> before = lunar.MonthStart(islamic, 1450, 12, false);
+  ASSERT_TRUE(before);
+  for (int year = 1451; year <= 1501; ++year) {
+    for (int month = 1; month <= 12 && (year < 1501 || month == 1); ++month) {
+      const auto start = lunar.MonthStart(islamic, year, month, false);
+      ASSERT_TRUE(start) << year << " " << month;
+      const auto length = (*start - *before).count();
+      EXPECT_TRUE(length == 29 || length == 30)
+          << year << " " << month << ": " << length << " days after the last";
+      before = start;
+    }
+  }
+}
+
+// Qingming, 1900..2100, against an independent computation: the instant
+// within two minutes, and so its day in Beijing time (UTC+8) wherever the
+// instant is not within two minutes of midnight.
+TEST(SolarTermTest, QingmingAgainstLunarJavascript) {
+  double worst = 0;
+  for (const TermInstant& q : kQingming) {
+    const double theirs = (Day(q.year, q.month, q.day) - sys_days{}).count() +
+                          2440587.5 + (q.seconds - 8 * 3600) / 86400.0;
+    const double ours = SolarLongitudeInstant(q.year, 15);
+    const double seconds = std::fabs(ours - theirs) * 86400.0;
+    worst = std::max(worst, seconds);
+    EXPECT_LE(seconds, 120) << q.year;
+    if (q.seconds > 120 && q.seconds < 86400 - 120) {
+      EXPECT_EQ(SolarTermDay(q.year, 15, 480), Day(q.year, q.month, q.day))
+          << q.year;
+    }
+  }
+  EXPECT_GT(worst, 0);
+  std::cout << "Qingming 1900-2100: at most " << worst
+            << " s from lunar-javascript\n";
+  // The other terms answer too, and 0, 90, 180, 270 are kind 12's days.
+  EXPECT_EQ(SolarTermDay(2027, 0, 0), SeasonDay(2027, 3, 0));
+  EXPECT_EQ(SolarTermDay(2027, 270, 540), SeasonDay(2027, 12, 540));
+  EXPECT_FALSE(SolarTermDay(2027, 16, 480));
+  EXPECT_FALSE(SolarTermDay(2027, 360, 480));
 }
 
 }  // namespace

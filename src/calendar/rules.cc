@@ -134,6 +134,22 @@ sys_days WeekdayNear(sys_days date, int weekday, int relation) {
   return date + days{(weekday - SystemWeekday(date) + 7) % 7};
 }
 
+// The ICU calendar of a rule kind that takes one.
+std::optional<LunarKind> IcuKindOf(int rule_type) {
+  switch (rule_type) {
+    case kIslamicDate:
+      return LunarKind::kIslamic;
+    case kChineseDate:
+      return LunarKind::kChinese;
+    case kPersianDate:
+      return LunarKind::kPersian;
+    case kKoreanDate:
+      return LunarKind::kKorean;
+    default:
+      return std::nullopt;
+  }
+}
+
 // The instance of `record` in its calendar's year `k`, before the days
 // added; nothing when that year has no such date.
 std::optional<sys_days> Instance(const HolidayRecord& record, int k,
@@ -162,12 +178,14 @@ std::optional<sys_days> Instance(const HolidayRecord& record, int k,
     }
     case kSeasonDate:
       return SeasonDay(k, month, record.param2);
+    case kSolarTermDate:
+      return SolarTermDay(k, month, record.param2);
     case kIslamicDate:
-    case kChineseDate: {
-      const LunarKind kind = record.ruleType == kIslamicDate
-                                 ? LunarKind::kIslamic
-                                 : LunarKind::kChinese;
-      auto start = lunar.MonthStart(kind, k, month, record.param2 == 1);
+    case kChineseDate:
+    case kPersianDate:
+    case kKoreanDate: {
+      auto start = lunar.MonthStart(*IcuKindOf(record.ruleType), k, month,
+                                    record.param2 == 1);
       if (!start) return std::nullopt;
       return *start + into_month;
     }
@@ -192,10 +210,10 @@ std::optional<std::pair<int, int>> InstanceYears(const HolidayRecord& record,
       return std::pair{GregorianYearOf(from) + 3760 - 1,
                        GregorianYearOf(to) + 3761 + 1};
     case kIslamicDate:
-    case kChineseDate: {
-      const LunarKind kind = record.ruleType == kIslamicDate
-                                 ? LunarKind::kIslamic
-                                 : LunarKind::kChinese;
+    case kChineseDate:
+    case kPersianDate:
+    case kKoreanDate: {
+      const LunarKind kind = *IcuKindOf(record.ruleType);
       auto low = lunar.YearOf(kind, from);
       auto high = lunar.YearOf(kind, to);
       if (!low || !high) return std::nullopt;
@@ -212,6 +230,8 @@ enum class WordCheck {
   kRange,       // low to high
   kDayOfMonth,  // 1 to the days of the record's month in a leap year
   kSeason,      // 3, 6, 9 or 12: a month with an equinox or a solstice
+  kPersianDay,  // 1 to 31 in Farvardin .. Shahrivar, 1 to 30 from Mehr on
+  kLongitude,   // 0 to 345, a multiple of 15: a solar term
 };
 
 struct WordRule {
@@ -245,7 +265,7 @@ constexpr WordRule kUnusedParam2 = Unused(&HolidayRecord::param2, "param2");
 constexpr WordRule kUnusedReserved =
     Unused(&HolidayRecord::reserved, "reserved");
 
-constexpr std::array<KindWords, 8> kRuleWords{{
+constexpr std::array<KindWords, 11> kRuleWords{{
     {kEasterDate,
      {Unused(&HolidayRecord::month, "month"),
       Unused(&HolidayRecord::day, "day"), kUnusedParam2, kUnusedReserved}},
@@ -272,6 +292,23 @@ constexpr std::array<KindWords, 8> kRuleWords{{
       kUnusedReserved}},
     {kSeasonDate,
      {{&HolidayRecord::month, "month", WordCheck::kSeason},
+      Unused(&HolidayRecord::day, "day"),
+      Range(&HolidayRecord::param2,
+            "param2 (the time zone, minutes east of UTC)", -720, 840),
+      kUnusedReserved}},
+    {kPersianDate,
+     {Range(&HolidayRecord::month, "month (1 Farvardin .. 12 Esfand)", 1, 12),
+      {&HolidayRecord::day, "day", WordCheck::kPersianDay},
+      kUnusedParam2,
+      kUnusedReserved}},
+    {kKoreanDate,
+     {kMonth, kLunarDay,
+      Range(&HolidayRecord::param2, "param2 (1 for the leap month, else 0)", 0,
+            1),
+      kUnusedReserved}},
+    {kSolarTermDate,
+     {{&HolidayRecord::month, "month (the sun's longitude in degrees)",
+       WordCheck::kLongitude},
       Unused(&HolidayRecord::day, "day"),
       Range(&HolidayRecord::param2,
             "param2 (the time zone, minutes east of UTC)", -720, 840),
@@ -305,6 +342,13 @@ std::optional<std::string> WordFault(const HolidayRecord& record,
       return std::string(rule.name) + " is " + std::to_string(value) +
              "; it must be 3 (March equinox), 6 (June solstice), 9 "
              "(September equinox) or 12 (December solstice)";
+    case WordCheck::kLongitude:
+      if (value >= 0 && value <= 345 && value % 15 == 0) return std::nullopt;
+      return std::string(rule.name) + " is " + std::to_string(value) +
+             "; it must be a multiple of 15 from 0 to 345 (15 Qingming)";
+    case WordCheck::kPersianDay:
+      // Esfand has 29 days, 30 in a leap year.
+      return RangeFault(value, rule.name, 1, record.month <= 6 ? 31 : 30);
   }
   return std::nullopt;
 }
@@ -379,9 +423,15 @@ void FillMovableDates(YearTables& tables, int today_year,
 
 YearTables BuildOccurrences(const std::vector<HolidayRecord>& records,
                             int today_year, std::optional<MonthDay> only) {
+  LunarCalendars lunar;  // opened only if a record needs ICU
+  return BuildOccurrences(records, today_year, only, lunar);
+}
+
+YearTables BuildOccurrences(const std::vector<HolidayRecord>& records,
+                            int today_year, std::optional<MonthDay> only,
+                            LunarCalendars& lunar) {
   YearTables tables;
   OccurrenceSink sink(tables.occurrences, only);
-  LunarCalendars lunar;  // opened only if a record needs ICU
   if (records.empty()) return tables;
   const std::size_t count = std::min<std::size_t>(
       records.size(),

@@ -24,8 +24,8 @@ struct YearTables {
   /// record order, with month and day 0; further movable records take no
   /// feast column and get no occurrence.
   std::vector<HolidayOccurrence> movable;
-  /// True when a record of the Islamic or Chinese kind got no date because
-  /// ICU could not be loaded.
+  /// True when a record of a kind whose calendar comes from ICU (Islamic,
+  /// Chinese, Persian, Korean) got no date because ICU could not be loaded.
   bool calendar_missing = false;
 };
 
@@ -48,7 +48,7 @@ struct CalendarDates {
   bool calendar_missing = false;  // ICU could not be loaded
 };
 
-/// Every date in `year` (1583..9999) of a record of kinds 5..12: the date
+/// Every date in `year` (1583..9999) of a record of kinds 5..14: the date
 /// of each instance of its rule (Easter of a year, 1 Shawwal of a Hegira
 /// year ...) plus the days added, that falls in `year`. A day 30 (31) past
 /// the end of its month is the day after the month's last day, as the
@@ -69,7 +69,7 @@ CalendarDates CalendarRuleDates(const HolidayRecord& record, int year);
 /// with month outside 1..12, weekday outside 1..7 or ordinal outside 1..5
 /// gives no occurrence, and fixed dates follow the carry arithmetic
 /// whatever their values (stored dates clamped to int16). Ends with
-/// `FillMovableDates`. Records of kinds 5..12 take `CalendarRuleDates`, one
+/// `FillMovableDates`. Records of kinds 5..14 take `CalendarRuleDates`, one
 /// occurrence per date in date order, in their record's place. Throws
 /// nothing.
 ///
@@ -79,6 +79,11 @@ CalendarDates CalendarRuleDates(const HolidayRecord& record, int year);
 YearTables BuildOccurrences(const std::vector<HolidayRecord>& records,
                             int today_year,
                             std::optional<MonthDay> only = std::nullopt);
+/// The same with the calendars given (a test's, looking for ICU where it
+/// is not).
+YearTables BuildOccurrences(const std::vector<HolidayRecord>& records,
+                            int today_year, std::optional<MonthDay> only,
+                            LunarCalendars& lunar);
 
 /// Appends one occurrence per entry of `tables.movable`, entry k taking
 /// feast column k of `MovableFeastDates(today_year)` (with `only`, those on

@@ -488,6 +488,17 @@ TEST(CalendarRulesTest, HolidaysOfTheNewKindsIn2027) {
       {Kind(kChineseDate, 5, 5, 0), {{6, 9}}, "Dragon Boat Festival"},
       {Kind(kChineseDate, 2, 1, 0, 1), {}, "4664 has no leap 2nd month"},
       {Kind(kSeasonDate, 3, 0, 0, 540), {{3, 21}}, "Vernal Equinox Day"},
+      {Kind(kPersianDate, 1, 1, 0), {{3, 21}}, "Nowruz 1406"},
+      {Kind(kPersianDate, 11, 22, 0), {{2, 11}}, "22 Bahman 1405"},
+      {Kind(kPersianDate, 12, 29, 0), {{3, 20}}, "29 Esfand 1405"},
+      {Kind(kPersianDate, 12, 30, 0),
+       {{3, 21}},
+       "30 Esfand 1405 (common): 1 Farvardin"},
+      {Kind(kKoreanDate, 1, 1, -1), {{2, 6}}, "the day before Seollal 4360"},
+      {Kind(kKoreanDate, 8, 15, 0), {{9, 15}}, "Chuseok"},
+      {Kind(kKoreanDate, 4, 8, 0), {{5, 13}}, "Buddha's Birthday"},
+      {Kind(kSolarTermDate, 15, 0, 0, 480), {{4, 5}}, "Qingming"},
+      {Kind(kSolarTermDate, 315, 0, -1, 480), {{2, 3}}, "the eve of Lichun"},
       {Kind(kSeasonDate, 9, 0, 0, 540), {{9, 23}}, "Autumnal Equinox Day"},
       {Kind(kSeasonDate, 6, 0, 1, 120),
        {{6, 22}},
@@ -552,10 +563,12 @@ TEST(CalendarRulesTest, DatesThatFallTwiceOrCrossTheYear) {
 // has more than two dates in any year, whatever its days added.
 TEST(CalendarRulesTest, NeverMoreThanTwoDatesAYear) {
   const HolidayRecord records[] = {
-      Kind(kEasterDate, 0, 0, 0),         Kind(kOrthodoxEasterDate, 0, 0, 0),
-      Kind(kWeekdayNearDate, 1, 1, 1, 3), Kind(kJulianDate, 1, 1, 0),
-      Kind(kHebrewDate, 7, 1, 0),         Kind(kIslamicDate, 1, 1, 0),
-      Kind(kChineseDate, 1, 1, 0),        Kind(kSeasonDate, 3, 0, 0, 0),
+      Kind(kEasterDate, 0, 0, 0),           Kind(kOrthodoxEasterDate, 0, 0, 0),
+      Kind(kWeekdayNearDate, 1, 1, 1, 3),   Kind(kJulianDate, 1, 1, 0),
+      Kind(kHebrewDate, 7, 1, 0),           Kind(kIslamicDate, 1, 1, 0),
+      Kind(kChineseDate, 1, 1, 0),          Kind(kSeasonDate, 3, 0, 0, 0),
+      Kind(kPersianDate, 10, 11, 0),        Kind(kKoreanDate, 1, 1, 0),
+      Kind(kSolarTermDate, 285, 0, 0, 480),
   };
   LunarCalendars lunar;
   for (HolidayRecord r : records) {
@@ -576,17 +589,25 @@ TEST(CalendarRulesTest, NeverMoreThanTwoDatesAYear) {
 
 TEST(CalendarRulesTest, FaultyRecordsGetNoDateAndKeepTheirPlace) {
   const HolidayRecord faulty[] = {
-      Kind(kEasterDate, 4, 0, 1),           // month not 0
-      Kind(kEasterDate, 0, 0, 1, 0, 3),     // reserved not 0
-      Kind(kWeekdayNearDate, 2, 30, 1, 1),  // 30 February
-      Kind(kWeekdayNearDate, 5, 25, 8, 1),  // weekday 8
-      Kind(kWeekdayNearDate, 5, 25, 4, 5),  // relation 5
-      Kind(kJulianDate, 13, 1, 0),          // month 13
-      Kind(kHebrewDate, 14, 1, 0),          // month 14
-      Kind(kIslamicDate, 9, 31, 0),         // day 31
-      Kind(kChineseDate, 1, 1, 0, 2),       // leap flag 2
-      Kind(kSeasonDate, 4, 0, 0, 540),      // no equinox in April
-      Kind(kSeasonDate, 3, 0, 0, 900),      // UTC+15
+      Kind(kEasterDate, 4, 0, 1),            // month not 0
+      Kind(kEasterDate, 0, 0, 1, 0, 3),      // reserved not 0
+      Kind(kWeekdayNearDate, 2, 30, 1, 1),   // 30 February
+      Kind(kWeekdayNearDate, 5, 25, 8, 1),   // weekday 8
+      Kind(kWeekdayNearDate, 5, 25, 4, 5),   // relation 5
+      Kind(kJulianDate, 13, 1, 0),           // month 13
+      Kind(kHebrewDate, 14, 1, 0),           // month 14
+      Kind(kIslamicDate, 9, 31, 0),          // day 31
+      Kind(kChineseDate, 1, 1, 0, 2),        // leap flag 2
+      Kind(kSeasonDate, 4, 0, 0, 540),       // no equinox in April
+      Kind(kSeasonDate, 3, 0, 0, 900),       // UTC+15
+      Kind(kPersianDate, 7, 31, 0),          // Mehr has 30 days
+      Kind(kPersianDate, 13, 1, 0),          // no 13th month
+      Kind(kPersianDate, 1, 1, 0, 1),        // no leap months
+      Kind(kKoreanDate, 1, 31, 0),           // day 31
+      Kind(kSolarTermDate, 20, 0, 0, 480),   // no term at 20 degrees
+      Kind(kSolarTermDate, 360, 0, 0, 480),  // 360 is 0
+      Kind(kSolarTermDate, 15, 5, 0, 480),   // day not 0
+      Kind(kKoreanDate, 1, 1, 0, 0, 5),      // reserved
   };
   for (const HolidayRecord& r : faulty) {
     EXPECT_TRUE(CalendarRuleFault(r));
@@ -609,6 +630,27 @@ TEST(CalendarRulesTest, FaultyRecordsGetNoDateAndKeepTheirPlace) {
   const YearTables today = BuildOccurrences(db, 2027, MonthDay{3, 29});
   ASSERT_EQ(today.occurrences.size(), 1u);
   EXPECT_EQ(today.occurrences[0].name, "B");
+}
+
+// Every kind whose calendar comes from ICU, where ICU is not: no date, and
+// the tables say why; the other kinds are dated as ever.
+TEST(CalendarRuleDatesTest, IcuMissing) {
+  for (int16_t kind : {kIslamicDate, kChineseDate, kPersianDate, kKoreanDate}) {
+    LunarCalendars lunar("libdayvex-no-such-icu.so.0");
+    const CalendarDates found = CalendarRuleDates(Rec(kind, 1, 1), 2027, lunar);
+    EXPECT_TRUE(found.calendar_missing) << kind;
+    EXPECT_TRUE(found.dates.empty()) << kind;
+    EXPECT_FALSE(lunar.Available());
+  }
+  LunarCalendars lunar("libdayvex-no-such-icu.so.0");
+  const YearTables tables =
+      BuildOccurrences({Rec(kDefaultScreen, 3), Rec(kEasterDate, 0, 0, 1),
+                        Rec(kPersianDate, 1, 1)},
+                       2027, std::nullopt, lunar);
+  EXPECT_TRUE(tables.calendar_missing);
+  ASSERT_EQ(tables.occurrences.size(), 1u);
+  EXPECT_EQ(tables.occurrences[0].month, 3);
+  EXPECT_EQ(tables.occurrences[0].day, 29);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "calendar/lunar.h"
 #include "dbtool/command_io.h"
 #include "dbtool/commands.h"
 #include "dbtool/db_dates.h"
@@ -42,8 +43,12 @@ int Run(const CommandContext& c) {
     throw InputError{database +
                      ": the file is empty (dayvex stops with error 254)"};
   }
+  bool calendar_missing = false;
   const std::vector<HolidayOccurrence> dated =
-      DatedHolidays(DecodeHolidayTable(data), year);
+      DatedHolidays(DecodeHolidayTable(data), year, &calendar_missing);
+  if (calendar_missing) {
+    std::fprintf(stderr, "dayvex-db: warning: %s\n", IcuMissingText().c_str());
+  }
   WriteStandardOutput(
       "Holidays of " + database + " in " + std::to_string(year) + ": " +
       std::to_string(dated.size()) + "\n" + FormatDates(dated, year));

@@ -4,6 +4,9 @@
 #include "dbtool/command_io.h"
 #include "dbtool/commands.h"
 #include "dbtool/db_text.h"
+#include "dbtool/pack.h"
+#include "holidaydb/holiday_db.h"
+#include "platform/clock.h"
 
 namespace dayvex {
 namespace {
@@ -51,6 +54,15 @@ int Run(const CommandContext& c) {
   }
   // A linked DAYVEX.DAT stays a link: its target gets the new database.
   WriteOutput(c.files, target, result.bytes, /*follow_link=*/true);
+  // Written all the same, as existing files must still load; said once it
+  // is done, so that the warning is not taken for a refusal.
+  if (!result.bytes.empty()) {
+    if (auto room = YearDateRoomWarning(DecodeHolidayTable(result.bytes),
+                                        LocalToday().year)) {
+      std::fprintf(stderr, "dayvex-db: warning: %s: %s\n", target.c_str(),
+                   room->c_str());
+    }
+  }
   if (!IsStandardOutput(target)) {
     std::printf("%s: %d records, %zu bytes\n", target.c_str(),
                 result.record_count, result.bytes.size());

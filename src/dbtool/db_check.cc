@@ -12,6 +12,8 @@
 #include "calendar/rules.h"
 #include "dbtool/art_lint.h"
 #include "dbtool/describe.h"
+#include "dbtool/pack.h"
+#include "holidaydb/holiday_db.h"
 #include "platform/dos_name.h"
 #include "platform/terminal.h"
 #include "swap/plan.h"
@@ -73,7 +75,8 @@ std::string Quoted(std::string_view bare) {
 }
 
 // " (next: Monday 29 March 2027)": the first date of a rule of kind 5 and
-// up from `today` on, within today's year and the three after it.
+// up from `today` on, within today's year and the three after it; "" when
+// there is none.
 std::string NextDateText(const HolidayRecord& record, const CivilDate& today,
                          LunarCalendars& lunar) {
   for (int year = today.year; year <= today.year + 3; ++year) {
@@ -88,8 +91,7 @@ std::string NextDateText(const HolidayRecord& record, const CivilDate& today,
              DayMonthText(d.month, d.day) + " " + std::to_string(year) + ")";
     }
   }
-  return " (no date from " + std::to_string(today.year) + " to " +
-         std::to_string(today.year + 3) + ")";
+  return "";  // the check's note says so, over the same days
 }
 
 // Adds a finding about record c.
@@ -192,14 +194,20 @@ bool CheckMovable(CheckedRecord& c, int column) {
 
 // The rule kinds 5 and up: the record's words, and whether the calendar
 // gives it a date in any of the trial years.
-bool CheckCalendarRule(CheckedRecord& c, LunarCalendars& lunar) {
+// With `today`, the days tried are those `NextDateText` looks at, from
+// today to the end of the third year after, so that the record's line and
+// its note tell of the same days.
+bool CheckCalendarRule(CheckedRecord& c, LunarCalendars& lunar,
+                       const std::optional<CivilDate>& today) {
   const HolidayRecord& r = c.record;
   if (auto fault = CalendarRuleFault(r)) {
     AddFinding(c, Severity::kWarning, *fault + ": the record gets no date");
     return false;
   }
+  const int first = today ? today->year : kTrialYears.front();
+  const int last = today ? today->year + 3 : kTrialYears.back();
   bool dated = false;
-  for (int year : kTrialYears) {
+  for (int year = first; year <= last; ++year) {
     CalendarDates found = CalendarRuleDates(r, year, lunar);
     if (found.calendar_missing) {
       AddFinding(c, Severity::kWarning,
@@ -207,19 +215,26 @@ bool CheckCalendarRule(CheckedRecord& c, LunarCalendars& lunar) {
                  "loaded: the record gets no date");
       return false;
     }
-    dated = dated || !found.dates.empty();
+    for (MonthDay d : found.dates) {
+      dated = dated || !today || year > today->year ||
+              d.month * 100 + d.day >= today->month * 100 + today->day;
+    }
   }
   if (!dated) {
     AddFinding(c, Severity::kNote,
-               "no date in " + std::to_string(kTrialYears.front()) + " to " +
-                   std::to_string(kTrialYears.back()));
+               today ? "no date from " +
+                           IsoDate(today->year, today->month, today->day) +
+                           " to " + std::to_string(last) + "-12-31"
+                     : "no date in " + std::to_string(first) + " to " +
+                           std::to_string(last));
   }
   return true;
 }
 
 class Checker {
  public:
-  explicit Checker(const BoardFacts* board) : board_(board) {}
+  Checker(const BoardFacts* board, std::optional<CivilDate> today)
+      : board_(board), today_(today) {}
 
   LunarCalendars& lunar() { return lunar_; }
 
@@ -227,7 +242,9 @@ class Checker {
   // is a default screen), so that its screen matters.
   bool CheckRule(CheckedRecord& c, int column) {
     const HolidayRecord& r = c.record;
-    if (IsCalendarRule(r.ruleType)) return CheckCalendarRule(c, lunar_);
+    if (IsCalendarRule(r.ruleType)) {
+      return CheckCalendarRule(c, lunar_, today_);
+    }
     switch (r.ruleType) {
       case kFixedDate:
         return CheckFixedDate(c);
@@ -241,8 +258,9 @@ class Checker {
         return false;
       default:
         AddFinding(c, Severity::kWarning,
-                   "rule type " + std::to_string(r.ruleType) +
-                       " is not 1 to 12: the record takes part in no rule");
+                   "rule type " + std::to_string(r.ruleType) + " is not 1 to " +
+                       std::to_string(kLastCalendarRule) +
+                       ": the record takes part in no rule");
         return false;
     }
   }
@@ -313,6 +331,7 @@ class Checker {
 
  private:
   const BoardFacts* board_;
+  std::optional<CivilDate> today_;
   std::map<std::string, ScreenVerdict> verdicts_;
   std::map<std::string, std::vector<std::string>> lints_;
   LunarCalendars lunar_;  // opened only for Islamic and Chinese records
@@ -571,7 +590,7 @@ std::vector<ScreenEntry> CheckRecords(CheckReport& report,
                                       const TableShape& t,
                                       std::optional<CivilDate> today) {
   const long count = t.count;
-  Checker checker(board);
+  Checker checker(board, today);
   std::vector<ScreenEntry> pool;
   int column = 0;
   const std::size_t shown = std::min(t.loaded, t.present);
@@ -672,6 +691,15 @@ CheckReport CheckDatabase(std::span<const uint8_t> database,
   CheckRecordCount(report.file_findings, db, shape);
   const std::vector<ScreenEntry> pool =
       CheckRecords(report, database, board, shape, today);
+  // The year's dates of all the records together, by the bound that pack
+  // add keeps to.
+  if (shape.count >= 1) {
+    std::optional<int> year;
+    if (today) year = today->year;
+    if (auto room = YearDateRoomWarning(DecodeHolidayTable(database), year)) {
+      report.file_findings.push_back({Severity::kWarning, db, *room});
+    }
+  }
   if (board != nullptr) {
     CheckBoardSettings(report, *board, pool, first, ini_name);
   }

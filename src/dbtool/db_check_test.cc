@@ -156,7 +156,7 @@ TEST(DbCheckTest, WarnsAboutTheFileAndItsRecords) {
        "calendar (month 2, day 68 in 2024): it never shows",
        1},
       {DatabaseBytes({Default(), MakeRecord("X", "X.ANS", 99)}),
-       "record 2: warning: rule type 99 is not 1 to 12: the record takes "
+       "record 2: warning: rule type 99 is not 1 to 15: the record takes "
        "part in no rule",
        1},
       {DatabaseBytes({Default(), MakeRecord("Good Friday", "GF.ANS", 3)}),

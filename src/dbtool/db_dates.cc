@@ -26,9 +26,10 @@ std::string PadRight(std::string text, std::size_t width) {
 }  // namespace
 
 std::vector<HolidayOccurrence> DatedHolidays(
-    const std::vector<HolidayRecord>& table, int year) {
-  std::vector<HolidayOccurrence> all =
-      BuildOccurrences(table, year).occurrences;
+    const std::vector<HolidayRecord>& table, int year, bool* calendar_missing) {
+  YearTables tables = BuildOccurrences(table, year);
+  if (calendar_missing != nullptr) *calendar_missing = tables.calendar_missing;
+  std::vector<HolidayOccurrence> all = std::move(tables.occurrences);
   std::stable_sort(
       all.begin(), all.end(),
       [year](const HolidayOccurrence& a, const HolidayOccurrence& b) {

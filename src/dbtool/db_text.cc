@@ -308,7 +308,7 @@ std::optional<int16_t> UncheckedRuleType(const Token& token,
   if (value && IsCalendarRule(*value)) return value;
   state.Error(line_number, "\"!\" keeps the words of rule types " +
                                std::to_string(kEasterDate) + " to " +
-                               std::to_string(kSeasonDate) +
+                               std::to_string(kLastCalendarRule) +
                                " unchecked; it cannot stand before " +
                                Shown(rest));
   return std::nullopt;

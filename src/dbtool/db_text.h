@@ -37,6 +37,13 @@ inline constexpr const char* kRuleTypesComment =
     "#     leap month\n"
     "#   12 equinox or solstice: month 3, 6, 9 or 12; day 0; param1 days\n"
     "#     added; param2 the time zone in minutes east of UTC\n"
+    "#   13 Persian (Solar Hijri) month 1..12 (1 Farvardin), day; param1\n"
+    "#     days added\n"
+    "#   14 Korean month 1..12, day; param1 days added; param2 1 for the\n"
+    "#     leap month\n"
+    "#   15 solar term: month the sun's longitude in degrees, a multiple of\n"
+    "#     15 (15 Qingming); day 0; param1 days added; param2 the time zone\n"
+    "#     in minutes east of UTC\n"
     "#   Day 30 of a 29-day month is the day after its 29th. Words a rule\n"
     "#   type 5 and up does not use are 0; \"!\" before its number keeps\n"
     "#   words that make no date.\n";

@@ -258,7 +258,7 @@ TEST(DbTextTest, RuleTypesFromFiveOn) {
        "must be 0 to 1 (write the rule type as !11 to keep such words as "
        "they are)"},
       {"X X.ANS 0 !4 1 1",
-       "T:2: \"!\" keeps the words of rule types 5 to 12 unchecked; it cannot "
+       "T:2: \"!\" keeps the words of rule types 5 to 15 unchecked; it cannot "
        "stand before \"4\""},
   };
   for (const Case& c : cases) {

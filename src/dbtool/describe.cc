@@ -100,6 +100,18 @@ constexpr std::array<const char*, 12> kIslamicMonths = {
     "Rajab",         "Shaban",        "Ramadan",
     "Shawwal",       "Dhu al-Qada",   "Dhu al-Hijja"};
 
+// The 24 solar terms by the sun's longitude, from 0 degrees.
+constexpr std::array<const char*, 24> kSolarTerms = {
+    "Chunfen", "Qingming", "Guyu",        "Lixia",  "Xiaoman", "Mangzhong",
+    "Xiazhi",  "Xiaoshu",  "Dashu",       "Liqiu",  "Chushu",  "Bailu",
+    "Qiufen",  "Hanlu",    "Shuangjiang", "Lidong", "Xiaoxue", "Daxue",
+    "Dongzhi", "Xiaohan",  "Dahan",       "Lichun", "Yushui",  "Jingzhe"};
+
+// The months of the Solar Hijri calendar.
+constexpr std::array<const char*, 12> kPersianMonths = {
+    "Farvardin", "Ordibehesht", "Khordad", "Tir", "Mordad", "Shahrivar",
+    "Mehr",      "Aban",        "Azar",    "Dey", "Bahman", "Esfand"};
+
 const char* RelationText(int relation) {
   switch (relation) {
     case kBefore:
@@ -143,6 +155,14 @@ std::string ExplainCalendarRule(const HolidayRecord& r) {
              (r.param2 == 1 ? "leap month " : "month ") +
              std::to_string(r.month) + " of the Chinese calendar" +
              OffsetText(r.param1);
+    case kPersianDate:
+      return std::to_string(r.day) + " " + kPersianMonths[at(r.month)] +
+             " of the Persian calendar (Solar Hijri)" + OffsetText(r.param1);
+    case kKoreanDate:
+      return std::string("day ") + std::to_string(r.day) + " of " +
+             (r.param2 == 1 ? "leap month " : "month ") +
+             std::to_string(r.month) + " of the Korean calendar" +
+             OffsetText(r.param1);
     case kSeasonDate: {
       const char* season = r.month == 3   ? "March equinox"
                            : r.month == 6 ? "June solstice"
@@ -154,6 +174,16 @@ std::string ExplainCalendarRule(const HolidayRecord& r) {
                     zone / 60, zone % 60);
       return std::string("the day of the ") + season + " (" + utc + ")" +
              OffsetText(r.param1);
+    }
+    case kSolarTermDate: {
+      const int zone = r.param2 < 0 ? -r.param2 : r.param2;
+      char utc[16];
+      std::snprintf(utc, sizeof utc, "UTC%c%02d:%02d", r.param2 < 0 ? '-' : '+',
+                    zone / 60, zone % 60);
+      const std::size_t term = static_cast<std::size_t>(r.month / 15);
+      return std::string("the day of the solar term ") + kSolarTerms[term] +
+             " (the sun at " + std::to_string(r.month) + " degrees, " + utc +
+             ")" + OffsetText(r.param1);
     }
     default:
       return "";
@@ -176,6 +206,12 @@ const char* CalendarKindText(int rule_type) {
       return "Islamic date";
     case kChineseDate:
       return "Chinese date";
+    case kPersianDate:
+      return "Persian date";
+    case kKoreanDate:
+      return "Korean date";
+    case kSolarTermDate:
+      return "solar term";
     default:
       return "equinox or solstice";
   }

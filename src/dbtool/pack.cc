@@ -265,6 +265,32 @@ int MostOccurrencesInAYear(const std::vector<HolidayRecord>& table) {
   return total;
 }
 
+std::optional<std::string> YearDateRoomWarning(
+    const std::vector<HolidayRecord>& table, std::optional<int> first_year) {
+  const int bound = MostOccurrencesInAYear(table);
+  if (bound <= kMaxYearOccurrences) return std::nullopt;
+  std::string text = "the records can give up to " + std::to_string(bound) +
+                     " holiday dates in one year";
+  if (first_year && *first_year >= 1 && *first_year + 3 <= 9999) {
+    int worst_year = *first_year;
+    std::size_t worst = 0;
+    for (int year = *first_year; year <= *first_year + 3; ++year) {
+      const std::size_t n = BuildOccurrences(table, year).occurrences.size();
+      if (n > worst) {
+        worst = n;
+        worst_year = year;
+      }
+    }
+    text += " (" + std::to_string(worst) + " in " + std::to_string(worst_year) +
+            ", the most of " + std::to_string(*first_year) + " to " +
+            std::to_string(*first_year + 3) + ")";
+  }
+  return text + "; dayvex's tables hold at most " +
+         std::to_string(kMaxYearOccurrences) +
+         " a year and dayvex-db pack add refuses past that: remove records "
+         "(switching them off does not help)";
+}
+
 namespace {
 
 // The database's records up to record 1's count, when new records can go

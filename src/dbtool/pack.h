@@ -5,6 +5,7 @@
 #define DAYVEX_DBTOOL_PACK_H_
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,6 +65,15 @@ std::vector<HolidayRecord> PackTable(const Pack& pack);
 /// Easter and weekday-near-a-date records one while their days added keep
 /// every date in its own year, else two.
 int MostOccurrencesInAYear(const std::vector<HolidayRecord>& table);
+
+/// What to say of a database table whose records can give more than
+/// kMaxYearOccurrences dates in one year by `MostOccurrencesInAYear` (the
+/// bound `AddPack` refuses past), in words for a warning: the bound and,
+/// with `first_year`, the dates of the worst of that year and the three
+/// after it. Nothing when the table fits.
+std::optional<std::string> YearDateRoomWarning(
+    const std::vector<HolidayRecord>& table,
+    std::optional<int> first_year = std::nullopt);
 
 /// What adding a pack made.
 struct PackAddition {

@@ -18,6 +18,7 @@
 #include "platform/data_files.h"
 #include "platform/directory.h"
 #include "platform/dos_name.h"
+#include "swap/plan.h"
 
 namespace dayvex {
 namespace {
@@ -78,14 +79,28 @@ int ParseYear(const std::string& text) {
 int List(FileSystem& files, const std::vector<std::string>& args) {
   if (!args.empty()) throw UsageError{"pack list: takes no arguments"};
   const std::string dir = PackDirectory();
+  // A pack file that cannot be read is named where it would stand, and
+  // the others are still listed; the status tells of it at the end.
+  std::vector<std::string> bad;
   for (const std::string& name : DataFilesIn(dir, kPackSuffix)) {
     const std::string code = name.substr(0, name.size() - kPackSuffix.size());
     if (!IsPackCode(code)) continue;
-    const Pack pack = ReadPack(files, dir, code);
-    std::printf("%s  %-28s %zu public holidays\n", code.c_str(),
-                pack.country.c_str(), pack.holidays.size());
+    try {
+      const Pack pack = ReadPack(files, dir, code);
+      std::printf("%s  %-28s %zu public holidays\n", code.c_str(),
+                  pack.country.c_str(), pack.holidays.size());
+    } catch (const PackError& e) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "dayvex-db: %s\n", e.message.c_str());
+      bad.push_back(name);
+    }
   }
-  return kExitOk;
+  if (bad.empty()) return kExitOk;
+  std::string names;
+  for (const std::string& name : bad) names += " " + name;
+  throw PackError{std::to_string(bad.size()) + " pack file" +
+                  (bad.size() == 1 ? "" : "s") + " in " + dir +
+                  " cannot be read:" + names};
 }
 
 int Show(FileSystem& files, const std::vector<std::string>& args) {
@@ -118,6 +133,29 @@ std::string ScreenOption(const CommandLine& line) {
   return screen;
 }
 
+// A --screen FILE that the board's DAYVEX.INI names no variant for (its
+// extension is neither ANSI= nor ASCII=) would stop every holiday's run
+// with error 252: refused before anything is read or written. Without a
+// DAYVEX.INI that can be read there is nothing to judge it by.
+void RequireScreenVariant(BoardFiles& board, const std::string& screen,
+                          const std::string& where) {
+  if (screen.empty()) return;
+  Settings settings;
+  try {
+    settings = board.ReadSettings();
+  } catch (const Error&) {
+    return;
+  }
+  if (VariantOf(screen, settings) != Variant::kNone) return;
+  throw PackError{"--screen " + screen + " ends in neither " +
+                  (settings.ANSI.empty() ? "(none)" : settings.ANSI) +
+                  " (ANSI=) nor " +
+                  (settings.ASCII.empty() ? "(none)" : settings.ASCII) +
+                  " (ASCII=) of " + where +
+                  "DAYVEX.INI: dayvex would stop with error 252 on every "
+                  "holiday's day; nothing written"};
+}
+
 // The board's DAYVEX.DAT, whose problems are told with `where` (the board
 // directory with its "/") before the file name.
 std::vector<uint8_t> ReadBoardDatabase(FileSystem& files, BoardFiles& board,
@@ -145,6 +183,23 @@ void PrintWhatIsLeft(BoardFiles& board, const PackAddition& addition,
                      const std::string& where) {
   try {
     const Settings settings = board.ReadSettings();
+    // The suggested screens end in .ANS; a board of other extensions
+    // would stop with error 252 on each of those days.
+    std::set<std::string> unusable;
+    for (const PackAddition::Added& a : addition.added) {
+      if (VariantOf(a.screen, settings) == Variant::kNone) {
+        unusable.insert(a.screen);
+      }
+    }
+    if (!unusable.empty()) {
+      std::printf(
+          "warning: %zu screen name%s end%s in neither %s (ANSI=) nor %s "
+          "(ASCII=): dayvex stops with error 252 on their days; rename them "
+          "in the database (dayvex-db export, edit, import)\n",
+          unusable.size(), unusable.size() == 1 ? "" : "s",
+          unusable.size() == 1 ? "s" : "", settings.ANSI.c_str(),
+          settings.ASCII.c_str());
+    }
     std::set<std::string> missing;
     for (const PackAddition::Added& a : addition.added) {
       if (settings.ARCHIVE.empty() &&
@@ -185,6 +240,7 @@ int Add(FileSystem& files, const CommandLine& line) {
   const Pack pack = ReadPack(files, PackDirectory(), code);
   BoardFiles board(files, board_dir);
   const std::string where = board_dir.empty() ? "" : board_dir + "/";
+  RequireScreenVariant(board, screen, where);
   const std::vector<uint8_t> bytes = ReadBoardDatabase(files, board, where);
   PackAddition addition;
   try {

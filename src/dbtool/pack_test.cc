@@ -79,7 +79,7 @@ TEST(PackFilesTest, EveryPackReadsAndEveryHolidayHasADateAndASource) {
   for (const char* code :
        {"US", "CA", "GB", "IE", "AU", "NZ", "DE", "AT", "CH", "NL", "BE",
         "FR", "IT", "ES", "PT", "SE", "NO", "DK", "FI", "PL", "CZ", "BR",
-        "MX", "JP", "GR", "RO", "RU", "IL", "TR", "EG", "TW"}) {
+        "MX", "JP", "GR", "RO", "RU", "IL", "TR", "EG", "TW", "KR", "IR"}) {
     EXPECT_TRUE(codes.count(code)) << code;
   }
   EXPECT_GE(codes.size(), 30u);

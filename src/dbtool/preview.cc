@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "calendar/date.h"
+#include "calendar/lunar.h"
 #include "calendar/rules.h"
 #include "dbtool/describe.h"
 #include "platform/dos_name.h"
@@ -196,6 +197,7 @@ PreviewResult PreviewDate(FileSystem& files, const Settings& settings,
   out += "Preview of " + IsoDate(year, month, day) + " (" + today.name +
          "); nothing is changed.\n";
   out += "Board profile: " + settings.profile.Summary() + "\n";
+  if (tables.calendar_missing) out += "Warning: " + IcuMissingText() + ".\n";
   out += SwitchedOffLines(tables, today);
 
   Random random;  // random mode shows only which screens are possible

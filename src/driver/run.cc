@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "calendar/date.h"
+#include "calendar/lunar.h"
 #include "calendar/rules.h"
 #include "config/config.h"
 #include "config/profile.h"
@@ -154,7 +155,12 @@ void LoadBoard(RunState& state, bool listing, const RunLock* lock) {
     only = MonthDay{static_cast<int16_t>(state.today.month),
                     static_cast<int16_t>(state.today.day)};
   }
-  state.year = BuildOccurrences(state.holidays, state.today.year, only);
+  LunarCalendars lunar(platform.icu_library.empty() ? IcuLibraryName()
+                                                    : platform.icu_library);
+  state.year = BuildOccurrences(state.holidays, state.today.year, only, lunar);
+  if (state.year.calendar_missing) {
+    platform.warn("dayvex: warning: " + IcuMissingText(lunar.LibraryName()));
+  }
 }
 
 // Today's screens, and the warning of a rotation that cannot save.

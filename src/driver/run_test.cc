@@ -673,6 +673,39 @@ TEST(RunProgramTest, KilledAtAnyOperationTheNextRunMendsTheBoard) {
   }
 }
 
+// A board whose Eid al-Fitr comes from ICU, run where ICU is not: the
+// installation (on a plain day, so the default screen) and the listing
+// go on, and both say why the holiday has no date.
+TEST(RunProgramTest, SaysWhenIcuIsMissing) {
+  for (RunMode mode : {RunMode::kInstall, RunMode::kList}) {
+    FakePlatform fake(kPlainDay);
+    Disk board = HolidayBoard();
+    board["dayvex.dat"] = DatabaseBytes(
+        {MakeRecord("Default", "DEFAULT.ANS", 4),
+         MakeRecord("Christmas", "XMAS.ANS", 1, 12, 25),
+         MakeRecord("Eid al-Fitr", "EID.ANS", kIslamicDate, 10, 1)});
+    board["screens/default.ans"] = kAnsiScreen;
+    Lay(fake.files, board);
+    fake.platform.icu_library = "libdayvex-no-such-icu.so.0";
+    EXPECT_EQ(0, ErrorNumberOf([&] { RunProgram(mode, fake.platform); }));
+    EXPECT_EQ(fake.warnings,
+              std::vector<std::string>{
+                  "dayvex: warning: ICU (libdayvex-no-such-icu.so.0) could "
+                  "not be loaded: holidays of the Islamic, Chinese, Persian "
+                  "and Korean calendars get no date"});
+  }
+  // With ICU there, no warning.
+  FakePlatform fake(kPlainDay);
+  Disk board = HolidayBoard();
+  board["dayvex.dat"] = DatabaseBytes(
+      {MakeRecord("Default", "DEFAULT.ANS", 4),
+       MakeRecord("Eid al-Fitr", "EID.ANS", kIslamicDate, 10, 1)});
+  Lay(fake.files, board);
+  EXPECT_EQ(0,
+            ErrorNumberOf([&] { RunProgram(RunMode::kList, fake.platform); }));
+  EXPECT_TRUE(fake.warnings.empty());
+}
+
 // SIBLINGS=aside under faults and kills, from a holiday run (the siblings
 // go aside) and from a plain day's run (they come back): after any
 // interruption each sibling is whole in exactly one place, in

@@ -34,7 +34,16 @@ enum RuleType : int16_t {
   kChineseDate = 11,        // month 1..12, day; param2 1: the leap month
   kSeasonDate = 12,         // month 3, 6, 9, 12: that equinox or solstice;
                             // day 0; param2: time zone, minutes east of UTC
+  kPersianDate = 13,        // Solar Hijri month 1..12 (1 Farvardin), day
+  kKoreanDate = 14,         // Korean lunisolar month 1..12, day; param2 1:
+                            // the leap month
+  kSolarTermDate = 15,      // month: the sun's longitude in degrees, a
+                            // multiple of 15 (15 Qingming); day 0; param2:
+                            // time zone, minutes east of UTC
 };
+
+/// The last rule kind there is.
+inline constexpr int16_t kLastCalendarRule = kSolarTermDate;
 
 /// `param2` of a `kWeekdayNearDate` record: where the weekday lies from
 /// the date.
@@ -48,7 +57,7 @@ enum Relation : int16_t {
 /// True for the rule kinds 5 and up, whose records may fall twice in a year
 /// and whose offsets never carry (see `BuildOccurrences`).
 inline constexpr bool IsCalendarRule(int rule_type) {
-  return rule_type >= kEasterDate && rule_type <= kSeasonDate;
+  return rule_type >= kEasterDate && rule_type <= kLastCalendarRule;
 }
 
 /// Record numbers (counted from 1) whose movable rule type means a built-in

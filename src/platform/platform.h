@@ -23,6 +23,9 @@ struct Platform {
   std::function<CivilDate()> today = LocalToday;
   std::function<uint32_t()> seed = TimeOfDaySeed;
   std::function<std::unique_ptr<Printer>()> open_printer = OpenSystemPrinter;
+  /// Where the calendars of ICU are looked for: empty for the library the
+  /// program was built against (a test names a missing one).
+  std::string icu_library = {};
   /// A warning line for the log (standard error); the run goes on.
   std::function<void(const std::string&)> warn = [](const std::string&) {};
 };

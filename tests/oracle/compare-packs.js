@@ -30,6 +30,10 @@ try {
 // disagree, two more sources decide: the Umm al-Qura table (moment-hijri,
 // 1356-1500 AH) and lunar-javascript's Chinese calendar.
 const { Solar } = require(require.resolve('lunar-javascript', { paths: [__dirname] }));
+// And for the Korean calendar, date-chinese's own (date-holidays' copy of
+// it parts from it after 2057); for the Persian one, jalaali-js.
+const { CalendarKorean } = require(require.resolve('date-chinese', { paths: [__dirname] }));
+const jalaali = require(require.resolve('jalaali-js', { paths: [__dirname] }));
 
 const [dayvexDb, packDir, firstText, lastText] = process.argv.slice(2);
 const first = Number(firstText || 2000);
@@ -105,8 +109,9 @@ function addDays(date, days) {
   return d.toISOString().slice(0, 10);
 }
 
-// What the third source says of a pack date of the Islamic or Chinese
-// kind: true (it agrees), false (it disagrees), null (it has no date).
+// What the third source says of a pack date of the Islamic, Chinese,
+// Persian or Korean kind: true (it agrees), false (it disagrees), null (it
+// has no date).
 function thirdSource(rule, date) {
   const day = addDays(date, -rule.param1);
   if (rule.kind === 10) return hijriVerdicts.get(`${day} ${rule.month} ${rule.day}`);
@@ -116,6 +121,17 @@ function thirdSource(rule, date) {
     const leap = lunar.getMonth() < 0;
     return Math.abs(lunar.getMonth()) === rule.month && lunar.getDay() === rule.day &&
            leap === (rule.param2 === 1);
+  }
+  if (rule.kind === 13) {
+    const [y, m, d] = day.split('-').map(Number);
+    const j = jalaali.toJalaali(y, m, d);
+    return j.jm === rule.month && j.jd === rule.day;
+  }
+  if (rule.kind === 14) {
+    const [y, m, d] = day.split('-').map(Number);
+    const k = new CalendarKorean();
+    k.fromGregorian(y, m, d);
+    return k.month === rule.month && k.day === rule.day && k.leap === (rule.param2 === 1);
   }
   return null;
 }
@@ -195,11 +211,12 @@ async function main() {
         const i = left.findIndex(t => t.date === o.date);
         if (i >= 0) left.splice(i, 1); else onlyOurs.push(o);
       }
-      // An Islamic or Chinese date the third source confirms: the oracle's
-      // date of the same holiday is its own calendar's.
+      // An Islamic, Chinese, Persian or Korean date the third source
+      // confirms: the oracle's date of the same holiday is its own
+      // calendar's.
       onlyOurs = onlyOurs.filter(o => {
         const rule = rules.get(o.name);
-        if (!rule || (rule.kind !== 10 && rule.kind !== 11)) return true;
+        if (!rule || ![10, 11, 13, 14].includes(rule.kind)) return true;
         const verdict = thirdSource(rule, o.date);
         if (verdict === null) return true;
         if (!verdict) {
@@ -236,9 +253,9 @@ async function main() {
   }
   if (process.env.ORACLE_VERBOSE) for (const a of decided.against) console.log(`against the Umm al-Qura table: ${a}`);
   console.log(`${packs.length} packs, ${first}-${last}: ${compared} pack dates compared, ` +
-              `${observedDays} observed days left out, ${explainedCount} listed differences, ${decided.agree} Islamic or Chinese ` +
-              `dates where date-holidays differs and the Umm al-Qura table or ` +
-              `lunar-javascript confirms the pack (${decided.against.length} where the table disagrees with the pack, listed), ${unexplained} unexplained`);
+              `${observedDays} observed days left out, ${explainedCount} listed differences, ${decided.agree} lunar-calendar ` +
+              `dates where date-holidays differs and the Umm al-Qura table, ` +
+              `lunar-javascript or date-chinese confirms the pack (${decided.against.length} where the table disagrees with the pack, listed), ${unexplained} unexplained`);
   process.exit(unexplained ? 1 : 0);
 }
 
