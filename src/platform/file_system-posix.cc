@@ -34,6 +34,15 @@ bool DirectoryUnchanged(const std::string& dir, int64_t mtime_ns,
   return stat(dir.c_str(), &st) == 0 && MtimeNs(st) == mtime_ns;
 }
 
+// The name a directory's listing is kept under: "dir/." is "dir", so that
+// the board folder given as "." and as its full path is read once.
+std::string ListingKey(std::string dir) {
+  while (dir.size() > 2 && dir.ends_with("/.")) dir.resize(dir.size() - 2);
+  if (dir == "/.") dir = "/";
+  if (dir.empty()) dir = ".";
+  return dir;
+}
+
 // Owns a file descriptor.
 class FdCloser {
  public:
@@ -115,7 +124,9 @@ PosixFileSystem::PosixFileSystem(FileSystemSettings settings)
     : settings_(std::move(settings)) {}
 
 const PosixFileSystem::Listing* PosixFileSystem::ListingOf(
-    const std::string& where) const {
+    const std::string& dir) const {
+  SettleChangedDirectories();
+  const std::string where = ListingKey(dir);
   struct stat dir_st;
   if (stat(where.c_str(), &dir_st) != 0) return nullptr;
   const int64_t mtime = MtimeNs(dir_st);
@@ -140,30 +151,59 @@ void PosixFileSystem::ForgetListingOf(const std::string& path) {
   // Within one tick of the clock a change may leave the modification time
   // as it was, so a directory this program changes is read again. It is
   // found by its identity: the same directory may be known under two names.
-  const std::string parent = ParentPath(path);
-  uint64_t device = 0, inode = 0;
+  const std::string parent = ListingKey(ParentPath(path));
   if (auto known = listings_.find(parent); known != listings_.end()) {
-    device = known->second.device;
-    inode = known->second.inode;
+    const uint64_t device = known->second.device;
+    const uint64_t inode = known->second.inode;
     listings_.erase(known);
-  } else {
-    struct stat dir_st;
-    if (stat(parent.c_str(), &dir_st) != 0) {
-      listings_.clear();
-      return;
-    }
-    device = static_cast<uint64_t>(dir_st.st_dev);
-    inode = static_cast<uint64_t>(dir_st.st_ino);
+    ForgetListingsOf(device, inode);
+    return;
   }
+  // Its listing under another name is looked for when a listing is next
+  // used: a run that reads no directory after its changes (the carrying
+  // out, after the plan) never has to.
+  if (listings_.empty()) return;
+  if (std::find(changed_dirs_.begin(), changed_dirs_.end(), parent) ==
+      changed_dirs_.end()) {
+    changed_dirs_.push_back(parent);
+  }
+}
+
+void PosixFileSystem::ForgetListingsOf(uint64_t device, uint64_t inode) const {
   std::erase_if(listings_, [&](const auto& entry) {
     return entry.second.device == device && entry.second.inode == inode;
   });
 }
 
+void PosixFileSystem::SettleChangedDirectories() const {
+  for (const std::string& dir : changed_dirs_) {
+    struct stat dir_st;
+    if (stat(dir.c_str(), &dir_st) != 0) {
+      listings_.clear();
+      break;
+    }
+    ForgetListingsOf(static_cast<uint64_t>(dir_st.st_dev),
+                     static_cast<uint64_t>(dir_st.st_ino));
+  }
+  changed_dirs_.clear();
+}
+
+struct PosixFileSystem::ResolveCheck {
+  /// An lstat of the whole path was made on the way (the check of a name
+  /// resolved before, or the look-up of its last component): this one.
+  bool have_lstat = false;
+  struct stat lstat_st {};
+  /// The last component is missing, and the directory it was looked up in
+  /// was just now seen to be there.
+  bool parent_seen = false;
+};
+
 std::string PosixFileSystem::MatchInDirectory(const std::string& dir,
                                               const std::string& name,
-                                              int64_t* dir_mtime_ns) const {
-  const std::string where = dir.empty() ? "." : dir;
+                                              int64_t* dir_mtime_ns,
+                                              ResolveCheck* seen) const {
+  SettleChangedDirectories();
+  const std::string where = ListingKey(dir);
   // A name that a directory read before did not hold (DOS names in capitals
   // against small-letter files, a missing file) is looked up in its names
   // once one stat shows them current, without a failing look-up of the
@@ -176,7 +216,13 @@ std::string PosixFileSystem::MatchInDirectory(const std::string& dir,
                           known->second.names.end(), name);
   if (!known_without_it) {
     struct stat st;
-    if (lstat(JoinPath(dir, name).c_str(), &st) == 0) return name;
+    if (lstat(JoinPath(dir, name).c_str(), &st) == 0) {
+      if (seen != nullptr) {
+        seen->have_lstat = true;
+        seen->lstat_st = st;
+      }
+      return name;
+    }
   }
   const Listing* listing = ListingOf(where);
   if (listing == nullptr) return {};
@@ -192,6 +238,11 @@ std::string PosixFileSystem::MatchInDirectory(const std::string& dir,
 }
 
 std::string PosixFileSystem::Resolve(std::string_view dos_name) const {
+  return ResolveChecked(dos_name, nullptr);
+}
+
+std::string PosixFileSystem::ResolveChecked(std::string_view dos_name,
+                                            ResolveCheck* check) const {
   CheckDosName(dos_name);
   // Trailing blanks never change what a name means (the database pads its
   // screen names with them): the cache holds each name once.
@@ -201,25 +252,46 @@ std::string PosixFileSystem::Resolve(std::string_view dos_name) const {
     struct stat st;
     if (r.exists ? lstat(r.path.c_str(), &st) == 0
                  : DirectoryUnchanged(r.parent, r.parent_mtime_ns, st)) {
+      if (check != nullptr && r.exists) {
+        check->have_lstat = true;
+        check->lstat_st = st;
+      }
       return r.path;
     }
     resolved_.erase(hit);
   }
   int64_t parent_mtime_ns = -1;  // as read before the last look-up
+  // The lstat that found the last component looked up, and its path.
+  ResolveCheck last;
+  std::string last_path;
   DosNameResolution name = ResolveDosName(
       dos_name, settings_,
       [&](const std::string& dir, const std::string& component) {
         parent_mtime_ns = -1;
-        return MatchInDirectory(dir, component, &parent_mtime_ns);
+        last.have_lstat = false;
+        std::string found = MatchInDirectory(dir, component, &parent_mtime_ns,
+                                             check ? &last : nullptr);
+        if (last.have_lstat) last_path = JoinPath(dir, found);
+        return found;
       });
   const std::string& path = name.path;
+  // That lstat is the one of the whole name unless "." or ".." follow it.
+  if (check != nullptr && name.missing == 0 && last.have_lstat &&
+      last_path == path) {
+    check->have_lstat = true;
+    check->lstat_st = last.lstat_st;
+  }
   if (name.missing == 0) {
     resolved_.insert_or_assign(std::string(key), Resolved{path, true, {}, 0});
   } else if (name.missing == 1) {
+    // A directory whose listing was read is there; another one is looked at.
+    bool parent_seen = parent_mtime_ns != -1;
     struct stat st;
     if (parent_mtime_ns == -1 && stat(name.parent.c_str(), &st) == 0) {
       parent_mtime_ns = MtimeNs(st);
+      parent_seen = S_ISDIR(st.st_mode);
     }
+    if (check != nullptr) check->parent_seen = parent_seen;
     if (parent_mtime_ns != -1) {
       resolved_.insert_or_assign(
           std::string(key),
@@ -227,6 +299,18 @@ std::string PosixFileSystem::Resolve(std::string_view dos_name) const {
     }
   }
   return path;
+}
+
+std::string PosixFileSystem::MessagePath(std::string_view dos_name) {
+  // A name resolved before to a file that is still there is shown as it
+  // resolved: one stat shows both.
+  const std::string_view key = StripTrailingBlanks(dos_name);
+  if (auto hit = resolved_.find(key);
+      hit != resolved_.end() && hit->second.exists) {
+    struct stat st;
+    if (stat(hit->second.path.c_str(), &st) == 0) return hit->second.path;
+  }
+  return FileSystem::MessagePath(dos_name);
 }
 
 namespace {
@@ -266,11 +350,18 @@ FileInfo PosixFileSystem::Stat(std::string_view dos_name) {
       }
     }
   }
-  std::string path = Resolve(dos_name);
+  ResolveCheck check;
+  std::string path = ResolveChecked(dos_name, &check);
+  // What the look-up found is what a stat would show, but for a link.
+  if (check.have_lstat && !S_ISLNK(check.lstat_st.st_mode)) {
+    return InfoOf(check.lstat_st);
+  }
   FileInfo info;
   if (stat(path.c_str(), &st) != 0) {
     int err = errno;
     if (err != ENOENT) ThrowSystemError(err, path);
+    // The look-up has just read the directory the name is missing from.
+    if (check.parent_seen) return info;
     std::string parent = ParentPath(path);
     struct stat dir_st;
     if (stat(parent.c_str(), &dir_st) != 0) {
@@ -391,9 +482,16 @@ void TakeOverMode(int fd, const std::string& path, const struct stat* old) {
 
 // The regular file at `path`, or nullptr when there is none; anything else
 // of that name is refused, never replaced.
+// `seen`, when given, is the lstat of `path` that its look-up made.
 const struct stat* ExistingRegular(const std::string& path, struct stat& st,
-                                   bool follow_link) {
-  int rc = follow_link ? stat(path.c_str(), &st) : lstat(path.c_str(), &st);
+                                   bool follow_link,
+                                   const struct stat* seen = nullptr) {
+  int rc = 0;
+  if (seen != nullptr && !follow_link) {
+    st = *seen;
+  } else {
+    rc = follow_link ? stat(path.c_str(), &st) : lstat(path.c_str(), &st);
+  }
   if (rc != 0) return nullptr;
   if (S_ISLNK(st.st_mode)) return nullptr;  // the link itself is replaced
   if (S_ISDIR(st.st_mode)) {
@@ -459,11 +557,13 @@ std::unique_ptr<ByteSource> PosixFileSystem::OpenSource(
 
 std::unique_ptr<FileReplacement> PosixFileSystem::BeginReplace(
     std::string_view dos_name, bool follow_link) {
-  std::string path = Resolve(dos_name);
+  ResolveCheck check;
+  std::string path = ResolveChecked(dos_name, &check);
   if (follow_link) path = FollowLinks(path);
   ForgetListingOf(path);
   struct stat old_st;
-  const struct stat* old = ExistingRegular(path, old_st, follow_link);
+  const struct stat* old = ExistingRegular(
+      path, old_st, follow_link, check.have_lstat ? &check.lstat_st : nullptr);
   std::string temp =
       JoinPath(ParentPath(path), std::string(kTemporaryPrefix) + "XXXXXX");
   int fd = mkostemp(temp.data(), O_CLOEXEC);
@@ -475,10 +575,12 @@ std::unique_ptr<FileReplacement> PosixFileSystem::BeginReplace(
 }
 
 void PosixFileSystem::CreateEmpty(std::string_view dos_name) {
-  std::string path = Resolve(dos_name);
+  ResolveCheck check;
+  std::string path = ResolveChecked(dos_name, &check);
   ForgetListingOf(path);
   struct stat old_st;
-  const struct stat* old = ExistingRegular(path, old_st, false);
+  const struct stat* old = ExistingRegular(
+      path, old_st, false, check.have_lstat ? &check.lstat_st : nullptr);
   // A link, or a file linked elsewhere too, is replaced by a new file rather
   // than truncated, so that nothing outside the name changes.
   if (old == nullptr || old->st_nlink > 1) {
@@ -529,11 +631,12 @@ int PosixFileSystem::RemoveStaleTemporaries(std::string_view dos_dir,
 }
 
 void PosixFileSystem::Remove(std::string_view dos_name) {
-  std::string path = Resolve(dos_name);
+  ResolveCheck check;
+  std::string path = ResolveChecked(dos_name, &check);
   ForgetListingOf(path);
-  struct stat st;
-  if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
-      !S_ISLNK(st.st_mode)) {
+  struct stat st = check.lstat_st;
+  if ((check.have_lstat || lstat(path.c_str(), &st) == 0) &&
+      !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
     throw Error(ErrorCode::kPathFileAccess, path + ": not a regular file");
   }
   if (unlink(path.c_str()) != 0 && errno != ENOENT) {

@@ -171,7 +171,7 @@ class FileSystem {
   /// one when base_dir is), the real letter case of what exists; a last
   /// component that does not exist is shown as written. Never throws: a
   /// name that cannot be resolved is shown as it is.
-  std::string MessagePath(std::string_view dos_name);
+  virtual std::string MessagePath(std::string_view dos_name);
   std::vector<uint8_t> ReadAll(std::string_view dos_name,
                                std::size_t max_size = kMaxReadSize) {
     return Read(dos_name, max_size, true);
@@ -243,6 +243,7 @@ class PosixFileSystem final : public FileSystem {
 
   std::string Resolve(std::string_view dos_name) const override;
   FileInfo Stat(std::string_view dos_name) override;
+  std::string MessagePath(std::string_view dos_name) override;
   std::vector<uint8_t> Read(std::string_view dos_name, std::size_t max_size,
                             bool refuse_larger) override;
   std::unique_ptr<ByteSource> OpenSource(std::string_view dos_name) override;
@@ -260,19 +261,31 @@ class PosixFileSystem final : public FileSystem {
   const FileSystemSettings& settings() const { return settings_; }
 
  private:
+  /// What a look-up saw on the way (see ResolveChecked).
+  struct ResolveCheck;
   /// The entry of `dir` that `name` means: the exact name when it exists,
   /// else the first case-blind match in byte order, else "".
   /// `dir_mtime_ns`, when given, gets the directory's modification time
-  /// as read before its names when they were looked at.
+  /// as read before its names when they were looked at; `seen`, when
+  /// given, is told of the lstat that found the name.
   std::string MatchInDirectory(const std::string& dir, const std::string& name,
-                               int64_t* dir_mtime_ns = nullptr) const;
+                               int64_t* dir_mtime_ns = nullptr,
+                               ResolveCheck* seen = nullptr) const;
+  /// Resolve, telling `check` (when given) what the look-up saw on the way,
+  /// so that the caller need not look again.
+  std::string ResolveChecked(std::string_view dos_name,
+                             ResolveCheck* check) const;
   struct Listing;
   /// The names in directory `where`, read when not known or when the
   /// directory changed since; nullptr when it cannot be read.
   const Listing* ListingOf(const std::string& where) const;
   /// Forgets the names of the directory that holds `path`, which this
-  /// program is about to change.
+  /// program is about to change (under other names of the directory, before
+  /// the next look at any listing).
   void ForgetListingOf(const std::string& path);
+  void ForgetListingsOf(uint64_t device, uint64_t inode) const;
+  /// Forgets the listings of the directories changed since, by identity.
+  void SettleChangedDirectories() const;
 
   FileSystemSettings settings_;
   /// Each directory's names, read once for the case-blind look-ups and read
@@ -284,6 +297,9 @@ class PosixFileSystem final : public FileSystem {
     std::vector<std::string> names;  // in byte order
   };
   mutable std::map<std::string, Listing> listings_;
+  /// Directories this program changed whose listings under other names
+  /// are still to be forgotten.
+  mutable std::vector<std::string> changed_dirs_;
   /// Names resolved before. A name of an existing entry is checked with
   /// one lstat; a name whose last component did not exist, by its
   /// directory's modification time.

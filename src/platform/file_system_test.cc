@@ -90,6 +90,28 @@ TEST(FileSystemTest, AFileJustPutInPlaceIsFoundUnderAnySpelling) {
   EXPECT_TRUE(files.HasData("BBS\\new.ans"));
 }
 
+// The same holds for a directory whose names were read under another name
+// (a link to it) while the file was being written.
+TEST(FileSystemTest, AFileJustPutInPlaceIsFoundThroughAnotherNameOfItsFolder) {
+  testing::ScopedTempDir dir(/*enter=*/true);
+  fs::create_directory("bbs");
+  fs::create_directory_symlink("bbs", "alias");
+  FileSystemSettings settings;
+  settings.keep_name_case = true;
+  PosixFileSystem files(settings);
+  std::unique_ptr<FileReplacement> out =
+      files.BeginReplace("BBS\\NEW.ANS", false);
+  EXPECT_EQ(FileInfo::Kind::kMissing, files.Stat("ALIAS\\OTHER.ANS").kind);
+  struct stat before;
+  ASSERT_EQ(0, stat("bbs", &before));
+  out->Write(Bytes("new"));
+  out->Commit();
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(0, utimensat(AT_FDCWD, "bbs", times, 0));
+  EXPECT_EQ("alias/NEW.ANS", files.Resolve("alias\\New.Ans"));
+  EXPECT_TRUE(files.HasData("ALIAS\\new.ans"));
+}
+
 // An empty file counts as missing and stays where it is (a writer may be
 // filling it right now); anything but a regular file where a file is
 // expected is refused, never opened or deleted.
