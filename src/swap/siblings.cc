@@ -156,8 +156,17 @@ void FillFolder(FileSystem& files, LookupFolder& folder,
            EqualsIgnoringCase(std::string_view(name).substr(0, stem.size()),
                               stem);
   };
+  // A name that the plan changes takes its state from the change below, so
+  // the file as it lies now is not looked at.
+  auto changed = [&](const std::string& name) {
+    return std::any_of(changes.begin(), changes.end(),
+                       [&](const FolderChange& change) {
+                         return ParentPath(change.path) == folder.path &&
+                                BaseName(change.path) == name;
+                       });
+  };
   for (const std::string& name : files.List(folder.path)) {
-    if (!wanted(name)) continue;
+    if (!wanted(name) || changed(name)) continue;
     try {
       const FileInfo info = files.Stat(JoinPath(folder.path, name));
       if (info.regular()) folder.files.push_back({name, info.size == 0});
