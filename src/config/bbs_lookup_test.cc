@@ -12,9 +12,9 @@ namespace {
 // A folder written "PATH: FILE FILE ...", "!" before an empty file. A path
 // under menus/ is a WWIV menu set's folder, one under mods/ Synchronet's
 // mods folder.
-LookupFolder Folder(const std::string& spec) {
+LookupFolder Folder(const std::string& layout) {
   LookupFolder folder;
-  std::istringstream in(spec);
+  std::istringstream in(layout);
   in >> folder.path;
   folder.path.pop_back();  // the ":"
   folder.menu_set = folder.path.rfind("menus/", 0) == 0;
@@ -59,7 +59,8 @@ void RunTable(const std::vector<Case>& cases) {
     LookupQuery q;
     q.package = c.package;
     q.name = c.name;
-    for (const std::string& spec : c.folders) q.folders.push_back(Folder(spec));
+    for (const std::string& layout : c.folders)
+      q.folders.push_back(Folder(layout));
     q.terminal = c.terminal;
     EXPECT_EQ(c.shown, Answer(q, LookUpDisplayFile(q)));
   }

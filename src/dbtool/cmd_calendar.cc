@@ -125,7 +125,7 @@ int Run(const CommandContext& c) {
   return kExitOk;
 }
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry kOptions[] = {
     {"target", 't', "N", "the screens of target N, 1 to 3 (default 1)"},
     {"monday", 0, "", "weeks begin on Monday"},
     {"html", 0, "FILE", "write one self-contained HTML page instead"},

@@ -96,7 +96,7 @@ int Run(const CommandContext& c) {
   return kExitOk;
 }
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry kOptions[] = {
     {"force", 'f', "",
      "write even over a file that is not a text export, or an input that "
      "does not look like a database"},

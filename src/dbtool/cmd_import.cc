@@ -70,7 +70,7 @@ int Run(const CommandContext& c) {
   return kExitOk;
 }
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry kOptions[] = {
     {"force", 'f', "", "write a database even from a text without records"},
 };
 

@@ -182,7 +182,7 @@ int Run(const CommandContext& c) {
 constexpr std::string_view kPackagesHeading =
     "Board packages (--bbs NAME, as BBS= of dayvex.ini(5)):";
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry kOptions[] = {
     {"bbs", 0, "NAME",
      "the board package, a BBS= name of dayvex.ini(5) (default pcboard)"},
 };

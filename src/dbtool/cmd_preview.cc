@@ -75,7 +75,7 @@ int Run(const CommandContext& c) {
   return result.status == 0 ? kExitOk : kExitWarnings;
 }
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry kOptions[] = {
     {"png", 0, "DIR",
      "also draw each display file the run would write, as DIR/NAME.png "
      "(DIR is made when it is missing)"},

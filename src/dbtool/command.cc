@@ -9,7 +9,7 @@
 namespace dayvex {
 namespace {
 
-constexpr std::array<OptionSpec, 2> kCommonOptions = {{
+constexpr std::array<OptionEntry, 2> kCommonOptions = {{
     {"board", 'b', "DIR",
      "the board folder, where DAYVEX.INI and DAYVEX.DAT are (default: the "
      "current folder)"},
@@ -17,8 +17,8 @@ constexpr std::array<OptionSpec, 2> kCommonOptions = {{
 }};
 
 // The "--name" or "-c" spelling of an option, for messages.
-std::string Spelling(const OptionSpec& spec) {
-  return "--" + std::string(spec.long_name);
+std::string Spelling(const OptionEntry& option) {
+  return "--" + std::string(option.long_name);
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ std::string CommandLine::Board(std::size_t positional) const {
   return positional < args.size() ? args[positional] : "";
 }
 
-std::span<const OptionSpec> CommonOptions() { return kCommonOptions; }
+std::span<const OptionEntry> CommonOptions() { return kCommonOptions; }
 
 namespace {
 
@@ -77,18 +77,18 @@ namespace {
 class GetoptTables {
  public:
   explicit GetoptTables(const Command& command) {
-    for (const OptionSpec& s : command.options) specs_.push_back(&s);
-    for (const OptionSpec& s : kCommonOptions) specs_.push_back(&s);
-    names_.reserve(specs_.size());
-    for (std::size_t i = 0; i < specs_.size(); ++i) {
-      const OptionSpec& spec = *specs_[i];
-      const bool takes_value = !spec.value.empty();
-      names_.emplace_back(spec.long_name);
+    for (const OptionEntry& s : command.options) options_.push_back(&s);
+    for (const OptionEntry& s : kCommonOptions) options_.push_back(&s);
+    names_.reserve(options_.size());
+    for (std::size_t i = 0; i < options_.size(); ++i) {
+      const OptionEntry& option = *options_[i];
+      const bool takes_value = !option.value.empty();
+      names_.emplace_back(option.long_name);
       longs_.push_back({names_.back().c_str(),
                         takes_value ? required_argument : no_argument, nullptr,
                         Code(i)});
-      if (spec.short_name != 0) {
-        shorts_ += spec.short_name;
+      if (option.short_name != 0) {
+        shorts_ += option.short_name;
         if (takes_value) shorts_ += ':';
       }
     }
@@ -102,20 +102,20 @@ class GetoptTables {
   const option* longs() const { return longs_.data(); }
 
   /// The option getopt_long returned `code` for, or nullptr.
-  const OptionSpec* Spec(int code) const {
-    for (std::size_t i = 0; i < specs_.size(); ++i) {
-      if (code == Code(i)) return specs_[i];
+  const OptionEntry* Entry(int code) const {
+    for (std::size_t i = 0; i < options_.size(); ++i) {
+      if (code == Code(i)) return options_[i];
     }
     return nullptr;
   }
 
  private:
   int Code(std::size_t i) const {
-    return specs_[i]->short_name != 0 ? specs_[i]->short_name
-                                      : 256 + static_cast<int>(i);
+    return options_[i]->short_name != 0 ? options_[i]->short_name
+                                        : 256 + static_cast<int>(i);
   }
 
-  std::vector<const OptionSpec*> specs_;
+  std::vector<const OptionEntry*> options_;
   std::vector<std::string> names_;
   std::vector<option> longs_;
   std::string shorts_ = ":";  // ':' for a missing value, no message printed
@@ -124,16 +124,16 @@ class GetoptTables {
 // The usage error for what getopt_long refused (':' or '?') in `word`.
 UsageError Refusal(const std::string& command, int c, const GetoptTables& t,
                    const std::string& word) {
-  const OptionSpec* spec = optopt != 0 ? t.Spec(optopt) : nullptr;
+  const OptionEntry* option = optopt != 0 ? t.Entry(optopt) : nullptr;
   if (c == ':') {
-    return {command + ": " + (spec ? Spelling(*spec) : word) +
+    return {command + ": " + (option ? Spelling(*option) : word) +
             " needs a value"};
   }
-  if (spec != nullptr && spec->value.empty() &&
+  if (option != nullptr && option->value.empty() &&
       word.find('=') != std::string::npos) {
-    return {command + ": " + Spelling(*spec) + " takes no value"};
+    return {command + ": " + Spelling(*option) + " takes no value"};
   }
-  const std::string shown = optopt != 0 && spec == nullptr
+  const std::string shown = optopt != 0 && option == nullptr
                                 ? std::string("-") + static_cast<char>(optopt)
                                 : word;
   return {command + ": unknown option \"" + shown + "\""};
@@ -164,8 +164,8 @@ CommandLine ParseCommandLine(const Command& command,
       throw Refusal(std::string(command.name), c, tables,
                     argv[optind - 1] ? argv[optind - 1] : "");
     }
-    if (const OptionSpec* spec = tables.Spec(c)) {
-      line.options[std::string(spec->long_name)] = optarg ? optarg : "";
+    if (const OptionEntry* option = tables.Entry(c)) {
+      line.options[std::string(option->long_name)] = optarg ? optarg : "";
     }
   }
   for (int i = optind; i < argc; ++i) line.args.emplace_back(argv[i]);
@@ -207,7 +207,7 @@ std::string CommandHelp(const Command& command) {
   text += std::string(command.summary) + "\n\n" + std::string(command.help);
   if (!text.ends_with('\n')) text += '\n';
   text += "\nOptions:\n";
-  auto add = [&](const OptionSpec& s) {
+  auto add = [&](const OptionEntry& s) {
     std::string left = "  ";
     left += s.short_name != 0 ? std::string("-") + s.short_name + ", "
                               : std::string("    ");
@@ -220,8 +220,8 @@ std::string CommandHelp(const Command& command) {
     }
     text += left + Wrapped(s.help, 24, 79) + "\n";
   };
-  for (const OptionSpec& s : command.options) add(s);
-  for (const OptionSpec& s : kCommonOptions) add(s);
+  for (const OptionEntry& s : command.options) add(s);
+  for (const OptionEntry& s : kCommonOptions) add(s);
   text += "\nSee dayvex-db(1).\n";
   return text;
 }

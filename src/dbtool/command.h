@@ -35,7 +35,7 @@ struct InputError {
 };
 
 /// One option of a command, for getopt_long and for the help.
-struct OptionSpec {
+struct OptionEntry {
   std::string_view long_name;  // "target": --target
   char short_name = 0;         // 't': -t; 0 for none
   std::string_view value;      // "N": takes a value; "" for a flag
@@ -71,12 +71,12 @@ struct Command {
   std::string_view synopsis;
   std::string_view summary;  // one line, for the overview
   std::string_view help;     // what it does, with an example
-  std::span<const OptionSpec> options;
+  std::span<const OptionEntry> options;
   int (*run)(const CommandContext&);
 };
 
 /// The options every command takes (--board, --help), in the help's order.
-std::span<const OptionSpec> CommonOptions();
+std::span<const OptionEntry> CommonOptions();
 
 /// Reads a command's words (everything after the command's name, options
 /// anywhere among them) against its options and the common ones. Throws

@@ -12,7 +12,7 @@ namespace {
 
 int Nothing(const CommandContext&) { return 0; }
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry kOptions[] = {
     {"target", 't', "N", "a number"},
     {"html", 0, "FILE", "a file"},
     {"force", 'f', "", "a flag"},
@@ -102,7 +102,7 @@ TEST(CommandTest, EveryUsageShowsTheOptionsOfItsTable) {
     SCOPED_TRACE(std::string(c->name));
     std::string usage;
     for (const std::string& line : SynopsisLines(*c)) usage += line + "\n";
-    for (const OptionSpec& o : c->options) {
+    for (const OptionEntry& o : c->options) {
       std::string shown = "[--" + std::string(o.long_name);
       if (!o.value.empty()) shown += " " + std::string(o.value);
       EXPECT_THAT(usage, ::testing::HasSubstr(shown));
@@ -112,7 +112,7 @@ TEST(CommandTest, EveryUsageShowsTheOptionsOfItsTable) {
       const std::size_t end = usage.find_first_of(" ]\n", at);
       const std::string name = usage.substr(at + 2, end - at - 2);
       bool known = false;
-      for (const OptionSpec& o : c->options) known |= o.long_name == name;
+      for (const OptionEntry& o : c->options) known |= o.long_name == name;
       EXPECT_TRUE(known) << "--" << name;
     }
     // A form too long for a line goes on under the words of its first.

@@ -4,7 +4,7 @@
 // of its own (cmd_NAME.cc, or NAME.cc with its helpers in NAME_*.cc), as
 //
 //     const Command& NameCommand() {
-//       static constexpr OptionSpec kOptions[] = {{"screen", 0, "FILE",
+//       static constexpr OptionEntry kOptions[] = {{"screen", 0, "FILE",
 //       "..."}}; static constexpr Command kCommand{"name", "name ARG [--screen
 //       FILE]",
 //                                         "one line", "long help and an "

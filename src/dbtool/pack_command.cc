@@ -301,7 +301,7 @@ int Run(const CommandContext& c) {
 }  // namespace
 
 const Command& PackCommand() {
-  static constexpr OptionSpec kOptions[] = {
+  static constexpr OptionEntry kOptions[] = {
       {"screen", 0, "FILE", "add: every holiday gets the screen FILE"},
   };
   static constexpr Command kCommand{
