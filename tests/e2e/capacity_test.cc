@@ -23,12 +23,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 RunResult Db(const fs::path& cwd, std::vector<std::string> args) {
-  RunOptions options;
-  options.program = DbToolBinary();
-  options.cwd = cwd;
-  options.args = std::move(args);
-  options.date = "2027-01-10";
-  return RunBinary(options);
+  return RunIn(cwd, DbToolBinary(), std::move(args), "2027-01-10");
 }
 
 // The text form: a default screen, then `count` records of one rule.

@@ -23,12 +23,7 @@ using dayvex::testing::WriteFile;
 using ::testing::HasSubstr;
 
 RunResult Db(const fs::path& cwd, std::vector<std::string> args) {
-  RunOptions options;
-  options.program = DbToolBinary();
-  options.cwd = cwd;
-  options.args = std::move(args);
-  options.date = "2026-12-01";
-  return RunBinary(options);
+  return RunIn(cwd, DbToolBinary(), std::move(args), "2026-12-01");
 }
 
 class DbCli : public ::testing::Test {

@@ -21,16 +21,6 @@ using dayvex::testing::ScopedTempDir;
 using dayvex::testing::WriteFile;
 using ::testing::HasSubstr;
 
-RunResult RunIn(const fs::path& cwd, const std::string& program,
-                std::vector<std::string> args, const std::string& date = "") {
-  RunOptions options;
-  options.program = program;
-  options.cwd = cwd;
-  options.args = std::move(args);
-  options.date = date;
-  return RunBinary(options);
-}
-
 // Every entry under `dir` with its bytes ("" for a folder, "-> TARGET" for
 // a link).
 std::map<std::string, std::string> Tree(const fs::path& dir) {

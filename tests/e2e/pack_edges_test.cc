@@ -21,16 +21,6 @@ using dayvex::testing::WriteFile;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-RunResult RunIn(const fs::path& cwd, const std::string& program,
-                std::vector<std::string> args, const std::string& date = "") {
-  RunOptions options;
-  options.program = program;
-  options.cwd = cwd;
-  options.args = std::move(args);
-  options.date = date;
-  return RunBinary(options);
-}
-
 // An installed tree (bin/dayvex-db, share/dayvex/packs) whose packs are
 // two good ones of the repository around a broken one: every good pack is
 // listed, the bad one named, and the status says something was wrong.

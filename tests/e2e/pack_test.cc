@@ -24,22 +24,9 @@ using dayvex::testing::WriteFile;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-RunResult RunProgram(const fs::path& cwd, const std::string& program,
-                     std::vector<std::string> args,
-                     const std::string& date = "",
-                     const std::string& input = "") {
-  RunOptions options;
-  options.program = program;
-  options.cwd = cwd;
-  options.args = std::move(args);
-  options.date = date;
-  options.input = input;
-  return RunBinary(options);
-}
-
 RunResult Db(const fs::path& cwd, std::vector<std::string> args,
              const std::string& date = "") {
-  return RunProgram(cwd, DbToolBinary(), std::move(args), date);
+  return RunIn(cwd, DbToolBinary(), std::move(args), date);
 }
 
 TEST(PackCommandTest, AGermanBoardShowsEasterMondayAndWhitMonday2027) {
@@ -65,13 +52,12 @@ TEST(PackCommandTest, AGermanBoardShowsEasterMondayAndWhitMonday2027) {
               {"2027-05-17", "Frohe Pfingsten!"}};
   for (const Day& day : days) {
     SCOPED_TRACE(day.date);
-    RunResult run = RunProgram(board, DAYVEX_BINARY, {}, day.date);
+    RunResult run = RunIn(board, DAYVEX_BINARY, {}, day.date);
     ASSERT_EQ(0, run.status) << run.out << run.err;
     EXPECT_THAT(ReadFile(board / "DISPLAY" / "welcome.ans"),
                 HasSubstr(day.text));
   }
-  RunResult list =
-      RunProgram(board, DAYVEX_BINARY, {"-LIST"}, "2027-01-01", "N\n");
+  RunResult list = RunIn(board, DAYVEX_BINARY, {"-LIST"}, "2027-01-01", "N\n");
   ASSERT_EQ(0, list.status) << list.err;
   EXPECT_THAT(list.out, HasSubstr("03/29         Easter Monday"));
   EXPECT_THAT(list.out, HasSubstr("05/17         Whit Monday"));

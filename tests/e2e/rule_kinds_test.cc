@@ -65,13 +65,8 @@ const char kIni[] =
     "SEQUENCE=0\r\nLAST=0\r\n\r\n\r\n\r\n";
 
 RunResult Db(const fs::path& cwd, std::vector<std::string> args,
-             std::string date = "") {
-  RunOptions options;
-  options.program = DbToolBinary();
-  options.cwd = cwd;
-  options.args = std::move(args);
-  options.date = std::move(date);
-  return RunBinary(options);
+             const std::string& date = "") {
+  return RunIn(cwd, DbToolBinary(), std::move(args), date);
 }
 
 RunResult Dayvex(const fs::path& cwd, std::string date,

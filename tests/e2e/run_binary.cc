@@ -42,6 +42,18 @@ void MakeDemoBoard(const std::filesystem::path& board) {
   }
 }
 
+RunResult RunIn(const std::filesystem::path& cwd, const std::string& program,
+                std::vector<std::string> args, const std::string& date,
+                const std::string& input) {
+  RunOptions options;
+  options.program = program;
+  options.cwd = cwd;
+  options.args = std::move(args);
+  options.date = date;
+  options.input = input;
+  return RunBinary(options);
+}
+
 RunResult RunBinary(const RunOptions& options) {
   std::map<std::string, std::string> env = {
       {"PATH", "/usr/local/bin:/usr/bin:/bin"},

@@ -37,6 +37,12 @@ struct RunOptions {
 
 RunResult RunBinary(const RunOptions& options);
 
+/// `program` run in `cwd` with `args`, on `date` when one is given, with
+/// `input` on its standard input.
+RunResult RunIn(const std::filesystem::path& cwd, const std::string& program,
+                std::vector<std::string> args, const std::string& date = "",
+                const std::string& input = "");
+
 /// The project's source folder and its test fixtures (tests/data).
 std::filesystem::path SourceDir();
 std::filesystem::path FixtureDir();
