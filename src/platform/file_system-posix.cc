@@ -36,11 +36,19 @@ bool DirectoryUnchanged(const std::string& dir, int64_t mtime_ns,
 
 // The name a directory's listing is kept under: "dir/." is "dir", so that
 // the board folder given as "." and as its full path is read once.
-std::string ListingKey(std::string dir) {
-  while (dir.size() > 2 && dir.ends_with("/.")) dir.resize(dir.size() - 2);
-  if (dir == "/.") dir = "/";
-  if (dir.empty()) dir = ".";
+std::string_view ListingKey(std::string_view dir) {
+  while (dir.size() > 2 && dir.ends_with("/.")) dir.remove_suffix(2);
+  if (dir == "/.") return "/";
+  if (dir.empty()) return ".";
   return dir;
+}
+
+// The directory of a Linux path, as ParentPath gives it.
+std::string_view ParentOf(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
 }
 
 // Owns a file descriptor.
@@ -124,34 +132,53 @@ PosixFileSystem::PosixFileSystem(FileSystemSettings settings)
     : settings_(std::move(settings)) {}
 
 const PosixFileSystem::Listing* PosixFileSystem::ListingOf(
-    const std::string& dir) const {
+    std::string_view dir, const DirStat* dir_seen) const {
   SettleChangedDirectories();
-  const std::string where = ListingKey(dir);
-  struct stat dir_st;
-  if (stat(where.c_str(), &dir_st) != 0) return nullptr;
-  const int64_t mtime = MtimeNs(dir_st);
-  auto listing = listings_.find(where);
-  if (listing == listings_.end() || listing->second.mtime_ns != mtime) {
-    Listing fresh{mtime,
-                  static_cast<uint64_t>(dir_st.st_dev),
-                  static_cast<uint64_t>(dir_st.st_ino),
-                  {}};
-    DirCloser d(opendir(where.c_str()));
-    if (!d) return nullptr;
-    while (dirent* entry = readdir(d.get())) {
-      fresh.names.push_back(entry->d_name);
-    }
-    std::sort(fresh.names.begin(), fresh.names.end());
-    listing = listings_.insert_or_assign(where, std::move(fresh)).first;
-  }
-  return &listing->second;
+  const std::string_view where = ListingKey(dir);
+  return CurrentListing(where, listings_.find(where), dir_seen);
 }
 
-void PosixFileSystem::ForgetListingOf(const std::string& path) {
+const PosixFileSystem::Listing* PosixFileSystem::CurrentListing(
+    std::string_view where, Listings::iterator known,
+    const DirStat* dir_seen) const {
+  DirStat now;
+  if (dir_seen != nullptr && ListingKey(dir_seen->dir) == where) {
+    now = *dir_seen;
+  } else {
+    // The listing's own name is the directory's when it is known.
+    const std::string named =
+        known == listings_.end() ? std::string(where) : std::string();
+    const char* c_path =
+        known == listings_.end() ? named.c_str() : known->first.c_str();
+    struct stat dir_st;
+    if (stat(c_path, &dir_st) != 0) return nullptr;
+    now.mtime_ns = MtimeNs(dir_st);
+    now.device = static_cast<uint64_t>(dir_st.st_dev);
+    now.inode = static_cast<uint64_t>(dir_st.st_ino);
+  }
+  if (known != listings_.end() && known->second.mtime_ns == now.mtime_ns) {
+    return &known->second;
+  }
+  std::string key(where);
+  Listing fresh{now.mtime_ns, now.device, now.inode, {}};
+  DirCloser d(opendir(key.c_str()));
+  if (!d) return nullptr;
+  while (dirent* entry = readdir(d.get())) {
+    fresh.names.emplace_back(entry->d_name);
+  }
+  std::sort(fresh.names.begin(), fresh.names.end());
+  if (known != listings_.end()) {
+    known->second = std::move(fresh);
+    return &known->second;
+  }
+  return &listings_.emplace(std::move(key), std::move(fresh)).first->second;
+}
+
+void PosixFileSystem::ForgetListingOf(std::string_view path) {
   // Within one tick of the clock a change may leave the modification time
   // as it was, so a directory this program changes is read again. It is
   // found by its identity: the same directory may be known under two names.
-  const std::string parent = ListingKey(ParentPath(path));
+  const std::string_view parent = ListingKey(ParentOf(path));
   if (auto known = listings_.find(parent); known != listings_.end()) {
     const uint64_t device = known->second.device;
     const uint64_t inode = known->second.inode;
@@ -165,7 +192,7 @@ void PosixFileSystem::ForgetListingOf(const std::string& path) {
   if (listings_.empty()) return;
   if (std::find(changed_dirs_.begin(), changed_dirs_.end(), parent) ==
       changed_dirs_.end()) {
-    changed_dirs_.push_back(parent);
+    changed_dirs_.emplace_back(parent);
   }
 }
 
@@ -175,7 +202,7 @@ void PosixFileSystem::ForgetListingsOf(uint64_t device, uint64_t inode) const {
   });
 }
 
-void PosixFileSystem::SettleChangedDirectories() const {
+void PosixFileSystem::SettleChangedDirectoriesNow() const {
   for (const std::string& dir : changed_dirs_) {
     struct stat dir_st;
     if (stat(dir.c_str(), &dir_st) != 0) {
@@ -198,12 +225,22 @@ struct PosixFileSystem::ResolveCheck {
   bool parent_seen = false;
 };
 
-std::string PosixFileSystem::MatchInDirectory(const std::string& dir,
-                                              const std::string& name,
-                                              int64_t* dir_mtime_ns,
-                                              ResolveCheck* seen) const {
+PosixFileSystem::DirStat PosixFileSystem::SeenDirectory(
+    std::string_view dir, const ResolveCheck& check) {
+  if (!check.have_lstat || S_ISLNK(check.lstat_st.st_mode)) return {};
+  return {dir, MtimeNs(check.lstat_st),
+          static_cast<uint64_t>(check.lstat_st.st_dev),
+          static_cast<uint64_t>(check.lstat_st.st_ino)};
+}
+
+bool PosixFileSystem::MatchInDirectory(std::string_view dir, std::string& path,
+                                       std::size_t name_at,
+                                       int64_t* dir_mtime_ns,
+                                       ResolveCheck* seen,
+                                       const DirStat* dir_seen) const {
   SettleChangedDirectories();
-  const std::string where = ListingKey(dir);
+  const std::string_view where = ListingKey(dir);
+  const std::string_view name = std::string_view(path).substr(name_at);
   // A name that a directory read before did not hold (DOS names in capitals
   // against small-letter files, a missing file) is looked up in its names
   // once one stat shows them current, without a failing look-up of the
@@ -216,25 +253,28 @@ std::string PosixFileSystem::MatchInDirectory(const std::string& dir,
                           known->second.names.end(), name);
   if (!known_without_it) {
     struct stat st;
-    if (lstat(JoinPath(dir, name).c_str(), &st) == 0) {
+    if (lstat(path.c_str(), &st) == 0) {
       if (seen != nullptr) {
         seen->have_lstat = true;
         seen->lstat_st = st;
       }
-      return name;
+      return true;
     }
   }
-  const Listing* listing = ListingOf(where);
-  if (listing == nullptr) return {};
+  const Listing* listing = CurrentListing(where, known, dir_seen);
+  if (listing == nullptr) return false;
   if (dir_mtime_ns != nullptr) *dir_mtime_ns = listing->mtime_ns;
   if (known_without_it &&
       std::binary_search(listing->names.begin(), listing->names.end(), name)) {
-    return name;  // made since the directory was read
+    return true;  // made since the directory was read
   }
   for (const std::string& candidate : listing->names) {
-    if (EqualsIgnoringCase(candidate, name)) return candidate;
+    if (EqualsIgnoringCase(candidate, name)) {
+      std::copy(candidate.begin(), candidate.end(), path.begin() + name_at);
+      return true;
+    }
   }
-  return {};
+  return false;
 }
 
 std::string PosixFileSystem::Resolve(std::string_view dos_name) const {
@@ -247,37 +287,54 @@ std::string PosixFileSystem::ResolveChecked(std::string_view dos_name,
   // Trailing blanks never change what a name means (the database pads its
   // screen names with them): the cache holds each name once.
   const std::string_view key = StripTrailingBlanks(dos_name);
+  // The directory of a name resolved before as missing, when its stat shows
+  // it changed: the look-up below starts from that stat.
+  std::string stale_parent;
+  DirStat parent_now;
+  const DirStat* dir_seen = nullptr;
   if (auto hit = resolved_.find(key); hit != resolved_.end()) {
-    const Resolved& r = hit->second;
+    Resolved& r = hit->second;
     struct stat st;
-    if (r.exists ? lstat(r.path.c_str(), &st) == 0
-                 : DirectoryUnchanged(r.parent, r.parent_mtime_ns, st)) {
-      if (check != nullptr && r.exists) {
-        check->have_lstat = true;
-        check->lstat_st = st;
+    if (r.exists) {
+      if (lstat(r.path.c_str(), &st) == 0) {
+        if (check != nullptr) {
+          check->have_lstat = true;
+          check->lstat_st = st;
+        }
+        return r.path;
       }
-      return r.path;
+    } else if (stat(r.parent.c_str(), &st) == 0) {
+      if (MtimeNs(st) == r.parent_mtime_ns) return r.path;
+      stale_parent = std::move(r.parent);
+      parent_now = {stale_parent, MtimeNs(st), static_cast<uint64_t>(st.st_dev),
+                    static_cast<uint64_t>(st.st_ino)};
+      dir_seen = &parent_now;
     }
     resolved_.erase(hit);
   }
   int64_t parent_mtime_ns = -1;  // as read before the last look-up
-  // The lstat that found the last component looked up, and its path.
+  // The lstat that found the last component looked up, and how long the
+  // path it was made on is.
   ResolveCheck last;
-  std::string last_path;
-  DosNameResolution name = ResolveDosName(
-      dos_name, settings_,
-      [&](const std::string& dir, const std::string& component) {
-        parent_mtime_ns = -1;
-        last.have_lstat = false;
-        std::string found = MatchInDirectory(dir, component, &parent_mtime_ns,
-                                             check ? &last : nullptr);
-        if (last.have_lstat) last_path = JoinPath(dir, found);
-        return found;
-      });
-  const std::string& path = name.path;
+  std::size_t last_size = 0;
+  auto match = [&](std::string& path, std::size_t dir_size,
+                   std::size_t name_at) {
+    parent_mtime_ns = -1;
+    last.have_lstat = false;
+    const std::string_view dir =
+        dir_size == 0 ? std::string_view(".")
+                      : std::string_view(path).substr(0, dir_size);
+    const bool found =
+        MatchInDirectory(dir, path, name_at, &parent_mtime_ns,
+                         check != nullptr ? &last : nullptr, dir_seen);
+    if (last.have_lstat) last_size = path.size();
+    return found;
+  };
+  DosNameResolution name = ResolveDosName(dos_name, settings_, match);
+  std::string& path = name.path;
   // That lstat is the one of the whole name unless "." or ".." follow it.
   if (check != nullptr && name.missing == 0 && last.have_lstat &&
-      last_path == path) {
+      last_size == path.size()) {
     check->have_lstat = true;
     check->lstat_st = last.lstat_st;
   }
@@ -286,8 +343,9 @@ std::string PosixFileSystem::ResolveChecked(std::string_view dos_name,
   } else if (name.missing == 1) {
     // A directory whose listing was read is there; another one is looked at.
     bool parent_seen = parent_mtime_ns != -1;
+    std::string parent(name.parent());
     struct stat st;
-    if (parent_mtime_ns == -1 && stat(name.parent.c_str(), &st) == 0) {
+    if (parent_mtime_ns == -1 && stat(parent.c_str(), &st) == 0) {
       parent_mtime_ns = MtimeNs(st);
       parent_seen = S_ISDIR(st.st_mode);
     }
@@ -295,10 +353,10 @@ std::string PosixFileSystem::ResolveChecked(std::string_view dos_name,
     if (parent_mtime_ns != -1) {
       resolved_.insert_or_assign(
           std::string(key),
-          Resolved{path, false, name.parent, parent_mtime_ns});
+          Resolved{path, false, std::move(parent), parent_mtime_ns});
     }
   }
-  return path;
+  return std::move(path);
 }
 
 std::string PosixFileSystem::MessagePath(std::string_view dos_name) {
@@ -559,11 +617,14 @@ std::unique_ptr<FileReplacement> PosixFileSystem::BeginReplace(
     std::string_view dos_name, bool follow_link) {
   ResolveCheck check;
   std::string path = ResolveChecked(dos_name, &check);
-  if (follow_link) path = FollowLinks(path);
+  // A name its look-up saw to be no link is where a link would lead.
+  const bool follow =
+      follow_link && !(check.have_lstat && !S_ISLNK(check.lstat_st.st_mode));
+  if (follow) path = FollowLinks(path);
   ForgetListingOf(path);
   struct stat old_st;
   const struct stat* old = ExistingRegular(
-      path, old_st, follow_link, check.have_lstat ? &check.lstat_st : nullptr);
+      path, old_st, follow, check.have_lstat ? &check.lstat_st : nullptr);
   std::string temp =
       JoinPath(ParentPath(path), std::string(kTemporaryPrefix) + "XXXXXX");
   int fd = mkostemp(temp.data(), O_CLOEXEC);
@@ -605,20 +666,21 @@ void PosixFileSystem::CreateEmpty(std::string_view dos_name) {
 int PosixFileSystem::RemoveStaleTemporaries(std::string_view dos_dir,
                                             int64_t before) {
   std::string dir;
+  ResolveCheck check;
   try {
-    dir = Resolve(dos_dir);
+    dir = ResolveChecked(dos_dir, &check);
   } catch (const Error&) {
     return 0;
   }
   // The names are read once for this and for the case-blind look-ups.
-  const Listing* listing = ListingOf(dir);
+  const DirStat seen = SeenDirectory(dir, check);
+  const Listing* listing = ListingOf(dir, seen.dir.empty() ? nullptr : &seen);
   if (listing == nullptr) return 0;
-  const std::vector<std::string> names = listing->names;
-  const std::string prefix = kTemporaryPrefix;
   int removed = 0;
-  for (const std::string& name : names) {
+  std::string path;
+  for (const std::string& name : listing->names) {
     if (!IsTemporaryName(name)) continue;
-    std::string path = JoinPath(dir, name);
+    path = JoinPath(dir, name);
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
         st.st_uid != geteuid() || st.st_mtime >= before) {
@@ -626,7 +688,7 @@ int PosixFileSystem::RemoveStaleTemporaries(std::string_view dos_dir,
     }
     if (unlink(path.c_str()) == 0) ++removed;
   }
-  if (removed > 0) ForgetListingOf(JoinPath(dir, prefix));
+  if (removed > 0) ForgetListingOf(JoinPath(dir, kTemporaryPrefix));
   return removed;
 }
 
@@ -646,14 +708,17 @@ void PosixFileSystem::Remove(std::string_view dos_name) {
 
 std::vector<std::string> PosixFileSystem::List(std::string_view dos_dir) {
   std::string dir;
+  ResolveCheck check;
   try {
-    dir = Resolve(dos_dir);
+    dir = ResolveChecked(dos_dir, &check);
   } catch (const Error&) {
     return {};
   }
-  const Listing* listing = ListingOf(dir);
+  const DirStat seen = SeenDirectory(dir, check);
+  const Listing* listing = ListingOf(dir, seen.dir.empty() ? nullptr : &seen);
   if (listing == nullptr) return {};
   std::vector<std::string> names;
+  names.reserve(listing->names.size());
   for (const std::string& name : listing->names) {
     if (name != "." && name != "..") names.push_back(name);
   }

@@ -21,44 +21,65 @@ void CheckDosName(std::string_view dos_name) {
   }
 }
 
-DosNameResolution ResolveDosName(
-    std::string_view dos_name, const FileSystemSettings& settings,
-    const std::function<std::string(const std::string& dir,
-                                    const std::string& name)>& match) {
-  DosPath parts = SplitDosPath(dos_name);
+DosNameResolution ResolveDosName(std::string_view dos_name,
+                                 const FileSystemSettings& settings,
+                                 DosComponentMatch match) {
+  // The path is built in one string, each component joined to it in place
+  // and handed to `match` there: no string per component.
+  const std::string_view whole = StripTrailingBlanks(dos_name);
+  std::string_view name = whole;
+  char drive = 0;
+  if (name.size() >= 2 && name[1] == ':' &&
+      ((name[0] >= 'A' && name[0] <= 'Z') ||
+       (name[0] >= 'a' && name[0] <= 'z'))) {
+    drive = name[0] >= 'a' ? static_cast<char>(name[0] - 'a' + 'A') : name[0];
+    name.remove_prefix(2);
+  }
   DosNameResolution out;
   std::string& path = out.path;
-  if (parts.drive != 0) {
-    auto it = settings.drives.find(parts.drive);
+  if (drive != 0) {
+    auto it = settings.drives.find(drive);
     if (it == settings.drives.end()) {
       throw Error(ErrorCode::kPathNotFound,
-                  std::string(StripTrailingBlanks(dos_name)) + ": drive " +
-                      parts.drive + ": is not mapped; set DAYVEX_DRIVE_" +
-                      parts.drive + " to its directory");
+                  std::string(whole) + ": drive " + drive +
+                      ": is not mapped; set DAYVEX_DRIVE_" + drive +
+                      " to its directory");
     }
     path = it->second;
-  } else if (parts.absolute) {
+  } else if (!name.empty() && (name[0] == '\\' || name[0] == '/')) {
     path = "/";
   } else if (!settings.base_dir.empty() && settings.base_dir != ".") {
     path = settings.base_dir;
   }
-  for (const std::string& component : parts.components) {
-    out.parent = path.empty() ? "." : path;
-    std::string name = component;
+  path.reserve(path.size() + name.size() + 1);
+  std::size_t at = 0;
+  while (at < name.size()) {
+    if (name[at] == '\\' || name[at] == '/') {
+      ++at;
+      continue;
+    }
+    std::size_t end = name.find_first_of("\\/", at);
+    if (end == std::string_view::npos) end = name.size();
+    const std::string_view component = name.substr(at, end - at);
+    at = end;
+    // The component joined as JoinPath joins it.
+    if (path == ".") path.clear();
+    out.parent_size = path.size();
+    if (!path.empty() && path.back() != '/') path.push_back('/');
+    const std::size_t name_at = path.size();
+    path.append(component);
     if (out.missing == 0 && component != "." && component != "..") {
-      std::string found = match(out.parent, component);
-      if (found.empty()) {
-        out.missing = 1;
-      } else {
-        name = std::move(found);
-      }
+      if (!match(path, out.parent_size, name_at)) out.missing = 1;
     } else if (out.missing > 0) {
       ++out.missing;
     }
     if (out.missing > 0 && !settings.keep_name_case) {
-      name = ToLowerAscii(name);
+      for (std::size_t i = name_at; i < path.size(); ++i) {
+        if (path[i] >= 'A' && path[i] <= 'Z') {
+          path[i] = static_cast<char>(path[i] - 'A' + 'a');
+        }
+      }
     }
-    path = JoinPath(path, name);
   }
   if (path.empty()) path = ".";
   return out;

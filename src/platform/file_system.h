@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "base/byte_stream.h"
@@ -197,19 +198,53 @@ struct DosNameResolution {
   std::string path;
   /// How many components do not exist (0: the whole name does).
   std::size_t missing = 0;
+  /// The directory the last component was looked up in is the first
+  /// `parent_size` bytes of `path` ("." when none).
+  std::size_t parent_size = 0;
+
   /// The directory the last component was looked up in.
-  std::string parent;
+  std::string_view parent() const {
+    if (parent_size == 0) return ".";
+    return std::string_view(path).substr(0, parent_size);
+  }
 };
 
-/// Resolves `dos_name` as FileSystem::Resolve says, `match(dir, name)`
-/// giving the entry of directory `dir` that component `name` means (the
-/// exact name, else the first case-blind twin in byte order), or "" when
-/// there is none. Components after a missing one are not looked up. Throws
-/// kPathNotFound for a drive letter without a mapping.
-DosNameResolution ResolveDosName(
-    std::string_view dos_name, const FileSystemSettings& settings,
-    const std::function<std::string(const std::string& dir,
-                                    const std::string& name)>& match);
+/// How ResolveDosName asks for one component, without owning the callable
+/// it refers to (no allocation per look-up): `match(path, dir_size,
+/// name_at)` gets the directory's path (the first `dir_size` bytes of
+/// `path`; none: ".") with the component joined to it from byte `name_at`,
+/// and returns whether the directory holds that component. When it holds a
+/// case-blind twin instead of the exact name, the match writes the twin's
+/// spelling over the component's bytes (a twin is as long as the name).
+class DosComponentMatch {
+ public:
+  template <typename Match>
+  requires(!std::is_same_v<std::remove_cvref_t<Match>, DosComponentMatch>)
+      DosComponentMatch(Match&& match)  // borrowed: `match` outlives the call
+      : object_(&match),
+        call_([](void* object, std::string& path, std::size_t dir_size,
+                 std::size_t name_at) {
+          return (*static_cast<std::remove_reference_t<Match>*>(object))(
+              path, dir_size, name_at);
+        }) {}
+  bool operator()(std::string& path, std::size_t dir_size,
+                  std::size_t name_at) const {
+    return call_(object_, path, dir_size, name_at);
+  }
+
+ private:
+  void* object_;
+  bool (*call_)(void*, std::string&, std::size_t, std::size_t);
+};
+
+/// Resolves `dos_name` as FileSystem::Resolve says, `match` telling for
+/// each component whether its directory holds it (the exact name, else the
+/// first case-blind twin in byte order). Components after a missing one
+/// are not looked up. Throws kPathNotFound for a drive letter without a
+/// mapping.
+DosNameResolution ResolveDosName(std::string_view dos_name,
+                                 const FileSystemSettings& settings,
+                                 DosComponentMatch match);
 
 /// `path` without "." components ("./a/./b" is "a/b"; "." stays "."):
 /// one spelling for one place, so that paths can be compared as text.
@@ -263,29 +298,52 @@ class PosixFileSystem final : public FileSystem {
  private:
   /// What a look-up saw on the way (see ResolveChecked).
   struct ResolveCheck;
-  /// The entry of `dir` that `name` means: the exact name when it exists,
-  /// else the first case-blind match in byte order, else "".
+  /// What a stat (links followed) of directory `dir` made just now shows.
+  struct DirStat {
+    std::string_view dir;
+    int64_t mtime_ns = 0;
+    uint64_t device = 0, inode = 0;
+  };
+  /// What the lstat of directory `dir` that its look-up made (`check`)
+  /// shows as a stat would: nothing (an empty `dir`) for a link.
+  static DirStat SeenDirectory(std::string_view dir, const ResolveCheck& check);
+  struct Listing;
+  using Listings = std::map<std::string, Listing, std::less<>>;
+  /// Whether directory `dir` holds the component of `path` that starts at
+  /// byte `name_at` (`path` is `dir` with the component joined to it): the
+  /// exact name when it exists, else the first case-blind match in byte
+  /// order, whose spelling is then written over the component.
   /// `dir_mtime_ns`, when given, gets the directory's modification time
   /// as read before its names when they were looked at; `seen`, when
-  /// given, is told of the lstat that found the name.
-  std::string MatchInDirectory(const std::string& dir, const std::string& name,
-                               int64_t* dir_mtime_ns = nullptr,
-                               ResolveCheck* seen = nullptr) const;
+  /// given, is told of the lstat that found the name; `dir_seen`, when it
+  /// is a stat of this directory, stands for the stat of it.
+  bool MatchInDirectory(std::string_view dir, std::string& path,
+                        std::size_t name_at, int64_t* dir_mtime_ns,
+                        ResolveCheck* seen, const DirStat* dir_seen) const;
   /// Resolve, telling `check` (when given) what the look-up saw on the way,
   /// so that the caller need not look again.
   std::string ResolveChecked(std::string_view dos_name,
                              ResolveCheck* check) const;
-  struct Listing;
-  /// The names in directory `where`, read when not known or when the
-  /// directory changed since; nullptr when it cannot be read.
-  const Listing* ListingOf(const std::string& where) const;
+  /// The names in directory `dir`, read when not known or when the
+  /// directory changed since; nullptr when it cannot be read. `dir_seen`,
+  /// when it is a stat of this directory, stands for the stat of it.
+  const Listing* ListingOf(std::string_view dir,
+                           const DirStat* dir_seen = nullptr) const;
+  /// ListingOf for the listing key `where`, once the changed directories
+  /// are settled; `known` is where `where` is in listings_ (or end).
+  const Listing* CurrentListing(std::string_view where,
+                                Listings::iterator known,
+                                const DirStat* dir_seen) const;
   /// Forgets the names of the directory that holds `path`, which this
   /// program is about to change (under other names of the directory, before
   /// the next look at any listing).
-  void ForgetListingOf(const std::string& path);
+  void ForgetListingOf(std::string_view path);
   void ForgetListingsOf(uint64_t device, uint64_t inode) const;
   /// Forgets the listings of the directories changed since, by identity.
-  void SettleChangedDirectories() const;
+  void SettleChangedDirectories() const {
+    if (!changed_dirs_.empty()) SettleChangedDirectoriesNow();
+  }
+  void SettleChangedDirectoriesNow() const;
 
   FileSystemSettings settings_;
   /// Each directory's names, read once for the case-blind look-ups and read
@@ -296,7 +354,7 @@ class PosixFileSystem final : public FileSystem {
     uint64_t device = 0, inode = 0;  // of the directory
     std::vector<std::string> names;  // in byte order
   };
-  mutable std::map<std::string, Listing> listings_;
+  mutable Listings listings_;
   /// Directories this program changed whose listings under other names
   /// are still to be forgotten.
   mutable std::vector<std::string> changed_dirs_;

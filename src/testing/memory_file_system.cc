@@ -359,19 +359,22 @@ void MemoryFileSystem::RequireWritableParent(const std::string& op,
 
 std::string MemoryFileSystem::Resolve(std::string_view dos_name) const {
   CheckDosName(dos_name);
-  return ResolveDosName(
-             dos_name, settings_,
-             [&](const std::string& dir,
-                 const std::string& name) -> std::string {
-               if (Find(JoinPath(dir, name), false) != nullptr) return name;
-               const Node* d = Find(dir, true);
-               if (d == nullptr || d->kind != Node::Kind::kDirectory) return {};
-               for (const std::string& candidate : NamesIn(KeyOf(dir, true))) {
-                 if (EqualsIgnoringCase(candidate, name)) return candidate;
-               }
-               return {};
-             })
-      .path;
+  auto match = [&](std::string& path, std::size_t dir_size,
+                   std::size_t name_at) {
+    if (Find(path, false) != nullptr) return true;
+    const std::string dir = dir_size == 0 ? "." : path.substr(0, dir_size);
+    const Node* d = Find(dir, true);
+    if (d == nullptr || d->kind != Node::Kind::kDirectory) return false;
+    const std::string_view name = std::string_view(path).substr(name_at);
+    for (const std::string& candidate : NamesIn(KeyOf(dir, true))) {
+      if (EqualsIgnoringCase(candidate, name)) {
+        path.replace(name_at, std::string::npos, candidate);
+        return true;
+      }
+    }
+    return false;
+  };
+  return ResolveDosName(dos_name, settings_, match).path;
 }
 
 FileInfo MemoryFileSystem::Stat(std::string_view dos_name) {
