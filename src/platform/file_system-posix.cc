@@ -34,6 +34,9 @@ bool DirectoryUnchanged(const std::string& dir, int64_t mtime_ns,
   return stat(dir.c_str(), &st) == 0 && MtimeNs(st) == mtime_ns;
 }
 
+// How a directory is opened to read its names (as opendir opens it).
+constexpr int kDirectoryFlags = O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC;
+
 // The name a directory's listing is kept under: "dir/." is "dir", so that
 // the board folder given as "." and as its full path is read once.
 std::string_view ListingKey(std::string_view dir) {
@@ -61,6 +64,10 @@ class FdCloser {
   FdCloser(const FdCloser&) = delete;
   FdCloser& operator=(const FdCloser&) = delete;
   int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
   int release() {
     int fd = fd_;
     fd_ = -1;
@@ -70,12 +77,6 @@ class FdCloser {
  private:
   int fd_;
 };
-
-// Owns a directory stream.
-struct DirDeleter {
-  void operator()(DIR* d) const { closedir(d); }
-};
-using DirCloser = std::unique_ptr<DIR, DirDeleter>;
 
 }  // namespace
 
@@ -141,30 +142,55 @@ const PosixFileSystem::Listing* PosixFileSystem::ListingOf(
 const PosixFileSystem::Listing* PosixFileSystem::CurrentListing(
     std::string_view where, Listings::iterator known,
     const DirStat* dir_seen) const {
+  std::string key;
+  FdCloser dir_fd(-1);
+  struct stat dir_st;
   DirStat now;
   if (dir_seen != nullptr && ListingKey(dir_seen->dir) == where) {
     now = *dir_seen;
+  } else if (known != listings_.end()) {
+    if (stat(known->first.c_str(), &dir_st) != 0) return nullptr;
+    now = {where, MtimeNs(dir_st), static_cast<uint64_t>(dir_st.st_dev),
+           static_cast<uint64_t>(dir_st.st_ino)};
   } else {
-    // The listing's own name is the directory's when it is known.
-    const std::string named =
-        known == listings_.end() ? std::string(where) : std::string();
-    const char* c_path =
-        known == listings_.end() ? named.c_str() : known->first.c_str();
-    struct stat dir_st;
-    if (stat(c_path, &dir_st) != 0) return nullptr;
-    now.mtime_ns = MtimeNs(dir_st);
-    now.device = static_cast<uint64_t>(dir_st.st_dev);
-    now.inode = static_cast<uint64_t>(dir_st.st_ino);
+    // A directory not read before is opened at once: the stat of what was
+    // opened is the one its names are read after.
+    key = where;
+    dir_fd.reset(open(key.c_str(), kDirectoryFlags));
+    if (dir_fd.get() < 0 || fstat(dir_fd.get(), &dir_st) != 0) return nullptr;
+    now = {where, MtimeNs(dir_st), static_cast<uint64_t>(dir_st.st_dev),
+           static_cast<uint64_t>(dir_st.st_ino)};
   }
   if (known != listings_.end() && known->second.mtime_ns == now.mtime_ns) {
     return &known->second;
   }
-  std::string key(where);
-  Listing fresh{now.mtime_ns, now.device, now.inode, {}};
-  DirCloser d(opendir(key.c_str()));
-  if (!d) return nullptr;
-  while (dirent* entry = readdir(d.get())) {
-    fresh.names.emplace_back(entry->d_name);
+  if (key.empty()) key = where;
+  if (dir_fd.get() < 0) {
+    dir_fd.reset(open(key.c_str(), kDirectoryFlags));
+    if (dir_fd.get() < 0) return nullptr;
+  }
+  Listing fresh{now.mtime_ns, now.device, now.inode, {}, {}};
+  // The names go one after another into one buffer, each ended by a NUL
+  // (which no name holds); the views into it are made once it is whole.
+  fresh.text.reserve(256);
+  alignas(struct dirent64) char buffer[32768];
+  for (;;) {
+    const ssize_t got = getdents64(dir_fd.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return nullptr;
+    if (got == 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+      const std::size_t size = std::strlen(entry->d_name);
+      fresh.text.insert(fresh.text.end(), entry->d_name,
+                        entry->d_name + size + 1);
+      at += entry->d_reclen;
+    }
+  }
+  for (std::size_t at = 0; at < fresh.text.size();) {
+    const std::string_view name(fresh.text.data() + at);
+    fresh.names.push_back(name);
+    at += name.size() + 1;
   }
   std::sort(fresh.names.begin(), fresh.names.end());
   if (known != listings_.end()) {
@@ -251,6 +277,7 @@ bool PosixFileSystem::MatchInDirectory(std::string_view dir, std::string& path,
       known != listings_.end() &&
       !std::binary_search(known->second.names.begin(),
                           known->second.names.end(), name);
+  const int64_t known_mtime_ns = known_without_it ? known->second.mtime_ns : 0;
   if (!known_without_it) {
     struct stat st;
     if (lstat(path.c_str(), &st) == 0) {
@@ -264,12 +291,14 @@ bool PosixFileSystem::MatchInDirectory(std::string_view dir, std::string& path,
   const Listing* listing = CurrentListing(where, known, dir_seen);
   if (listing == nullptr) return false;
   if (dir_mtime_ns != nullptr) *dir_mtime_ns = listing->mtime_ns;
-  if (known_without_it &&
+  // A listing read again (its time moved) may hold the name by now.
+  if (known_without_it && listing->mtime_ns != known_mtime_ns &&
       std::binary_search(listing->names.begin(), listing->names.end(), name)) {
     return true;  // made since the directory was read
   }
-  for (const std::string& candidate : listing->names) {
-    if (EqualsIgnoringCase(candidate, name)) {
+  for (const std::string_view candidate : listing->names) {
+    if (candidate.size() == name.size() &&
+        EqualsIgnoringCase(candidate, name)) {
       std::copy(candidate.begin(), candidate.end(), path.begin() + name_at);
       return true;
     }
@@ -678,9 +707,9 @@ int PosixFileSystem::RemoveStaleTemporaries(std::string_view dos_dir,
   if (listing == nullptr) return 0;
   int removed = 0;
   std::string path;
-  for (const std::string& name : listing->names) {
+  for (const std::string_view name : listing->names) {
     if (!IsTemporaryName(name)) continue;
-    path = JoinPath(dir, name);
+    path = JoinPath(dir, std::string(name));
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
         st.st_uid != geteuid() || st.st_mtime >= before) {
@@ -719,8 +748,8 @@ std::vector<std::string> PosixFileSystem::List(std::string_view dos_dir) {
   if (listing == nullptr) return {};
   std::vector<std::string> names;
   names.reserve(listing->names.size());
-  for (const std::string& name : listing->names) {
-    if (name != "." && name != "..") names.push_back(name);
+  for (const std::string_view name : listing->names) {
+    if (name != "." && name != "..") names.emplace_back(name);
   }
   return names;
 }

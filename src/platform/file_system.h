@@ -352,7 +352,10 @@ class PosixFileSystem final : public FileSystem {
   struct Listing {
     int64_t mtime_ns = 0;
     uint64_t device = 0, inode = 0;  // of the directory
-    std::vector<std::string> names;  // in byte order
+    /// The names, each ended by a NUL. A vector keeps its buffer where it
+    /// is when moved, so the views stay good when the listing moves.
+    std::vector<char> text;
+    std::vector<std::string_view> names;  // into text, in byte order
   };
   mutable Listings listings_;
   /// Directories this program changed whose listings under other names
