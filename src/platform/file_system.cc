@@ -58,8 +58,8 @@ DosNameResolution ResolveDosName(std::string_view dos_name,
       ++at;
       continue;
     }
-    std::size_t end = name.find_first_of("\\/", at);
-    if (end == std::string_view::npos) end = name.size();
+    std::size_t end = at + 1;
+    while (end < name.size() && name[end] != '\\' && name[end] != '/') ++end;
     const std::string_view component = name.substr(at, end - at);
     at = end;
     // The component joined as JoinPath joins it.

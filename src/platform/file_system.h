@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "base/byte_stream.h"
@@ -370,7 +371,14 @@ class PosixFileSystem final : public FileSystem {
     std::string parent;
     int64_t parent_mtime_ns = 0;
   };
-  mutable std::map<std::string, Resolved, std::less<>> resolved_;
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+      return std::hash<std::string_view>{}(name);
+    }
+  };
+  mutable std::unordered_map<std::string, Resolved, NameHash, std::equal_to<>>
+      resolved_;
 };
 
 }  // namespace dayvex
