@@ -246,6 +246,8 @@ struct PosixFileSystem::ResolveCheck {
   /// resolved before, or the look-up of its last component): this one.
   bool have_lstat = false;
   struct stat lstat_st {};
+  /// Some component is missing (the name is one yet to be made).
+  bool missing = false;
   /// The last component is missing, and the directory it was looked up in
   /// was just now seen to be there.
   bool parent_seen = false;
@@ -333,7 +335,10 @@ std::string PosixFileSystem::ResolveChecked(std::string_view dos_name,
         return r.path;
       }
     } else if (stat(r.parent.c_str(), &st) == 0) {
-      if (MtimeNs(st) == r.parent_mtime_ns) return r.path;
+      if (MtimeNs(st) == r.parent_mtime_ns) {
+        if (check != nullptr) check->missing = true;
+        return r.path;
+      }
       stale_parent = std::move(r.parent);
       parent_now = {stale_parent, MtimeNs(st), static_cast<uint64_t>(st.st_dev),
                     static_cast<uint64_t>(st.st_ino)};
@@ -367,6 +372,7 @@ std::string PosixFileSystem::ResolveChecked(std::string_view dos_name,
     check->have_lstat = true;
     check->lstat_st = last.lstat_st;
   }
+  if (check != nullptr) check->missing = name.missing > 0;
   if (name.missing == 0) {
     resolved_.insert_or_assign(std::string(key), Resolved{path, true, {}, 0});
   } else if (name.missing == 1) {
@@ -386,6 +392,13 @@ std::string PosixFileSystem::ResolveChecked(std::string_view dos_name,
     }
   }
   return std::move(path);
+}
+
+std::string PosixFileSystem::ResolveToCreate(std::string_view dos_name) {
+  ResolveCheck check;
+  std::string path = ResolveChecked(dos_name, &check);
+  if (check.missing) ForgetListingOf(path);
+  return path;
 }
 
 std::string PosixFileSystem::MessagePath(std::string_view dos_name) {

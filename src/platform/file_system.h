@@ -325,6 +325,10 @@ class PosixFileSystem final : public FileSystem {
   /// so that the caller need not look again.
   std::string ResolveChecked(std::string_view dos_name,
                              ResolveCheck* check) const;
+  /// Resolve for a file that may be made under the name (opened with
+  /// O_CREAT): when it is missing, its directory's names are forgotten,
+  /// as for any change this program makes there.
+  std::string ResolveToCreate(std::string_view dos_name);
   /// The names in directory `dir`, read when not known or when the
   /// directory changed since; nullptr when it cannot be read. `dir_seen`,
   /// when it is a stat of this directory, stands for the stat of it.

@@ -112,6 +112,21 @@ TEST(FileSystemTest, AFileJustPutInPlaceIsFoundThroughAnotherNameOfItsFolder) {
   EXPECT_TRUE(files.HasData("ALIAS\\new.ans"));
 }
 
+// So is a lock file that the lock makes.
+TEST(FileSystemTest, ALockFileJustMadeIsListed) {
+  testing::ScopedTempDir dir(/*enter=*/true);
+  WriteFile("DAYVEX.INI", "x");
+  PosixFileSystem files;
+  EXPECT_EQ(std::vector<std::string>{"DAYVEX.INI"}, files.List("."));
+  struct stat before;
+  ASSERT_EQ(0, stat(".", &before));
+  std::unique_ptr<FileLock> lock = files.Lock("DAYVEX.LCK", 0);
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(0, utimensat(AT_FDCWD, ".", times, 0));
+  EXPECT_EQ((std::vector<std::string>{"DAYVEX.INI", "dayvex.lck"}),
+            files.List("."));
+}
+
 // An empty file counts as missing and stays where it is (a writer may be
 // filling it right now); anything but a regular file where a file is
 // expected is refused, never opened or deleted.

@@ -101,7 +101,8 @@ void PosixFileLock::Release() {
 
 std::unique_ptr<FileLock> PosixFileSystem::Lock(std::string_view dos_name,
                                                 int wait_seconds) {
-  return std::make_unique<PosixFileLock>(Resolve(dos_name), wait_seconds);
+  return std::make_unique<PosixFileLock>(ResolveToCreate(dos_name),
+                                         wait_seconds);
 }
 
 int LockWaitSeconds(int fallback) {
