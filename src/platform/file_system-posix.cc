@@ -27,13 +27,6 @@ int64_t MtimeNs(const struct stat& st) {
          st.st_mtim.tv_nsec;
 }
 
-// True while directory `dir` has the modification time `mtime_ns` (and is
-// there): a name resolved in it as missing still is. `st` gets its stat.
-bool DirectoryUnchanged(const std::string& dir, int64_t mtime_ns,
-                        struct stat& st) {
-  return stat(dir.c_str(), &st) == 0 && MtimeNs(st) == mtime_ns;
-}
-
 // How a directory is opened to read its names (as opendir opens it).
 constexpr int kDirectoryFlags = O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC;
 
@@ -245,7 +238,11 @@ struct PosixFileSystem::ResolveCheck {
   /// An lstat of the whole path was made on the way (the check of a name
   /// resolved before, or the look-up of its last component): this one.
   bool have_lstat = false;
-  struct stat lstat_st {};
+  struct stat lstat_st;  // read only when have_lstat
+  /// Given by the caller: the stat of the directory of a name resolved
+  /// before as missing, made just now.
+  bool have_parent_st = false;
+  struct stat parent_st;  // read only when have_parent_st
   /// Some component is missing (the name is one yet to be made).
   bool missing = false;
   /// The last component is missing, and the directory it was looked up in
@@ -334,7 +331,9 @@ std::string PosixFileSystem::ResolveChecked(std::string_view dos_name,
         }
         return r.path;
       }
-    } else if (stat(r.parent.c_str(), &st) == 0) {
+    } else if (check != nullptr && check->have_parent_st
+                   ? (st = check->parent_st, true)
+                   : stat(r.parent.c_str(), &st) == 0) {
       if (MtimeNs(st) == r.parent_mtime_ns) {
         if (check != nullptr) check->missing = true;
         return r.path;
@@ -432,6 +431,7 @@ FileInfo InfoOf(const struct stat& st) {
 
 FileInfo PosixFileSystem::Stat(std::string_view dos_name) {
   struct stat st;
+  ResolveCheck check;
   // A name resolved before to an existing file is still right when the
   // file is there: the stat itself is the check. One resolved to a missing
   // file is right while its directory is unchanged, and that check shows
@@ -441,16 +441,15 @@ FileInfo PosixFileSystem::Stat(std::string_view dos_name) {
     const Resolved& r = hit->second;
     if (r.exists) {
       if (stat(r.path.c_str(), &st) == 0) return InfoOf(st);
-    } else {
-      struct stat dir_st;
-      if (DirectoryUnchanged(r.parent, r.parent_mtime_ns, dir_st) &&
-          S_ISDIR(dir_st.st_mode)) {
+    } else if (stat(r.parent.c_str(), &check.parent_st) == 0) {
+      if (MtimeNs(check.parent_st) == r.parent_mtime_ns &&
+          S_ISDIR(check.parent_st.st_mode)) {
         if (stat(r.path.c_str(), &st) == 0) return InfoOf(st);
         if (errno == ENOENT) return FileInfo{};
       }
+      check.have_parent_st = true;  // the look-up below starts from it
     }
   }
-  ResolveCheck check;
   std::string path = ResolveChecked(dos_name, &check);
   // What the look-up found is what a stat would show, but for a link.
   if (check.have_lstat && !S_ISLNK(check.lstat_st.st_mode)) {
@@ -738,7 +737,8 @@ void PosixFileSystem::Remove(std::string_view dos_name) {
   ResolveCheck check;
   std::string path = ResolveChecked(dos_name, &check);
   ForgetListingOf(path);
-  struct stat st = check.lstat_st;
+  struct stat st;
+  if (check.have_lstat) st = check.lstat_st;
   if ((check.have_lstat || lstat(path.c_str(), &st) == 0) &&
       !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
     throw Error(ErrorCode::kPathFileAccess, path + ": not a regular file");
