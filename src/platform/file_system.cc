@@ -106,6 +106,14 @@ std::string ParentPath(const std::string& path) {
 }
 
 std::string WithoutDotComponents(std::string path) {
+  // Most paths hold no "." component, which a look at their dots shows.
+  bool dot_component = false;
+  for (std::size_t i = path.find('.'); i != std::string::npos && !dot_component;
+       i = path.find('.', i + 1)) {
+    dot_component = (i == 0 || path[i - 1] == '/') &&
+                    (i + 1 == path.size() || path[i + 1] == '/');
+  }
+  if (!dot_component) return path;
   while (path.size() > 2 && path.compare(0, 2, "./") == 0) path.erase(0, 2);
   for (std::size_t at; (at = path.find("/./")) != std::string::npos;) {
     path.erase(at, 2);
