@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
 
 #include "base/error.h"
@@ -481,11 +480,13 @@ namespace {
 class PosixReplacement final : public FileReplacement {
  public:
   PosixReplacement(std::string path, std::string temp, int fd,
-                   std::function<void()> renamed)
+                   PosixFileSystem* files,
+                   void (*renamed)(PosixFileSystem&, std::string_view))
       : path_(std::move(path)),
         temp_(std::move(temp)),
         fd_(fd),
-        renamed_(std::move(renamed)) {}
+        files_(files),
+        renamed_(renamed) {}
   ~PosixReplacement() override {
     if (!committed_) unlink(temp_.c_str());
   }
@@ -527,7 +528,7 @@ class PosixReplacement final : public FileReplacement {
       ThrowSystemError(errno, path_ + ": cannot replace it");
     const int renamed = rename(temp_.c_str(), path_.c_str());
     const int error = errno;
-    renamed_();
+    renamed_(*files_, path_);
     if (renamed != 0) ThrowSystemError(error, path_ + ": cannot replace it");
     committed_ = true;
   }
@@ -536,7 +537,9 @@ class PosixReplacement final : public FileReplacement {
   std::string path_;
   std::string temp_;
   FdCloser fd_;
-  std::function<void()> renamed_;  // told when the directory changed
+  // Told when the directory changed.
+  PosixFileSystem* files_;
+  void (*renamed_)(PosixFileSystem&, std::string_view path);
   bool flushed_ = false;
   int flush_error_ = 0;
   bool committed_ = false;
@@ -666,12 +669,21 @@ std::unique_ptr<FileReplacement> PosixFileSystem::BeginReplace(
   struct stat old_st;
   const struct stat* old = ExistingRegular(
       path, old_st, follow, check.have_lstat ? &check.lstat_st : nullptr);
-  std::string temp =
-      JoinPath(ParentPath(path), std::string(kTemporaryPrefix) + "XXXXXX");
+  // The temporary's name: in the file's directory, as JoinPath joins it.
+  std::string temp;
+  if (const std::string_view dir = ParentOf(path); dir != ".") {
+    temp = dir;
+    if (temp.back() != '/') temp.push_back('/');
+  }
+  temp += kTemporaryPrefix;
+  temp += "XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) ThrowSystemError(errno, path + ": cannot replace it");
   auto out = std::make_unique<PosixReplacement>(
-      path, temp, fd, [this, path] { ForgetListingOf(path); });
+      path, std::move(temp), fd, this,
+      [](PosixFileSystem& files, std::string_view renamed) {
+        files.ForgetListingOf(renamed);
+      });
   TakeOverMode(fd, path, old);
   return out;
 }
