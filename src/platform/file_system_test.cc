@@ -245,6 +245,16 @@ TEST(FileSystemTest, WriteAtomicKeepsModeAndReplacesLinks) {
   files.WriteAtomic("FOLLOWED.INI", Bytes("through"), /*follow_link=*/true);
   EXPECT_TRUE(fs::is_symlink("followed.ini")) << "the link stays a link";
   EXPECT_EQ("through", ReadFile("elsewhere")) << "its target is replaced";
+  // The same under its exact name, which its look-up lstat-s, and for a
+  // name that is no link.
+  files.WriteAtomic("followed.ini", Bytes("again"), /*follow_link=*/true);
+  EXPECT_TRUE(fs::is_symlink("followed.ini"));
+  EXPECT_EQ("again", ReadFile("elsewhere"));
+  files.WriteAtomic("config.ini", Bytes("plain"), /*follow_link=*/true);
+  EXPECT_EQ("plain", ReadFile("config.ini"));
+  ASSERT_EQ(0, lstat("config.ini", &st));
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(0600u, st.st_mode & 0777);
   WriteFile("elsewhere", "precious");
 
   files.Remove("LINK.ANS");
