@@ -31,11 +31,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string_view StripTrailingBlanks(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 DosPath SplitDosPath(std::string_view name) {
   DosPath path;
   name = StripTrailingBlanks(name);

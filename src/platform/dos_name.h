@@ -15,7 +15,10 @@ std::string ToLowerAscii(std::string_view text);
 /// True when the texts are equal once A-Z and a-z are folded together.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 /// The text without trailing blanks (character 32).
-std::string_view StripTrailingBlanks(std::string_view text);
+inline std::string_view StripTrailingBlanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
 
 /// A DOS path taken apart: an optional drive letter (in capitals, or 0),
 /// whether it starts at the root, and its non-empty components. `\` and `/`
