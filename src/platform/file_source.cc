@@ -14,11 +14,26 @@
 
 namespace dayvex {
 
-FileSource::FileSource(std::string path) : path_(std::move(path)) {
+int FileSource::Open(const std::string& path) {
+  int fd;
   do {
-    fd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (fd_ < 0 && errno == EINTR);
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+FileSource::FileSource(std::string path) : path_(std::move(path)) {
+  fd_ = Open(path_);
   if (fd_ < 0) ThrowSystemError(errno, path_);
+  TakeOpened();
+}
+
+FileSource::FileSource(std::string path, int fd)
+    : path_(std::move(path)), fd_(fd) {
+  TakeOpened();
+}
+
+void FileSource::TakeOpened() {
   struct stat st;
   if (fstat(fd_, &st) != 0) {
     const int err = errno;

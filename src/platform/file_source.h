@@ -21,7 +21,12 @@ namespace dayvex {
 class FileSource final : public ByteSource {
  public:
   explicit FileSource(std::string path);
+  /// Takes over `fd`, a descriptor of `path` that Open gave.
+  FileSource(std::string path, int fd);
   ~FileSource() override;
+  /// Opens `path` as the constructor does: the descriptor, or -1 with errno
+  /// set.
+  static int Open(const std::string& path);
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
 
@@ -30,6 +35,9 @@ class FileSource final : public ByteSource {
   const std::string& path() const { return path_; }
 
  private:
+  /// Takes the size of the file opened, refusing anything but a regular file.
+  void TakeOpened();
+
   std::string path_;
   int fd_ = -1;
   uint64_t size_ = 0;

@@ -640,7 +640,9 @@ void WriteSpecialFile(const std::string& path, std::span<const uint8_t> data) {
 std::vector<uint8_t> PosixFileSystem::Read(std::string_view dos_name,
                                            std::size_t max_size,
                                            bool refuse_larger) {
-  FileSource source(Resolve(dos_name));
+  ToRead file = OpenToRead(dos_name);
+  FileSource source = file.fd >= 0 ? FileSource(std::move(file.path), file.fd)
+                                   : FileSource(std::move(file.path));
   if (refuse_larger && source.Size() > max_size) {
     throw Error(ErrorCode::kOutOfMemory,
                 source.path() + ": file is too large (more than " +
@@ -654,7 +656,23 @@ std::vector<uint8_t> PosixFileSystem::Read(std::string_view dos_name,
 
 std::unique_ptr<ByteSource> PosixFileSystem::OpenSource(
     std::string_view dos_name) {
-  return std::make_unique<FileSource>(Resolve(dos_name));
+  ToRead file = OpenToRead(dos_name);
+  if (file.fd >= 0) {
+    return std::make_unique<FileSource>(std::move(file.path), file.fd);
+  }
+  return std::make_unique<FileSource>(std::move(file.path));
+}
+
+PosixFileSystem::ToRead PosixFileSystem::OpenToRead(std::string_view dos_name) {
+  CheckDosName(dos_name);
+  if (auto hit = resolved_.find(StripTrailingBlanks(dos_name));
+      hit != resolved_.end() && hit->second.exists) {
+    const int fd = FileSource::Open(hit->second.path);
+    if (fd >= 0) return {hit->second.path, fd};
+    // Gone, or not to be opened: the name is looked up again, and the
+    // file opened as any other.
+  }
+  return {Resolve(dos_name), -1};
 }
 
 std::unique_ptr<FileReplacement> PosixFileSystem::BeginReplace(

@@ -325,6 +325,15 @@ class PosixFileSystem final : public FileSystem {
   /// so that the caller need not look again.
   std::string ResolveChecked(std::string_view dos_name,
                              ResolveCheck* check) const;
+  /// The Linux path of a file to read and, when the name was resolved
+  /// before to a file that is still there, a descriptor of it that
+  /// FileSource::Open gave (else -1): the open is itself the check that
+  /// the file is there, in place of an lstat.
+  struct ToRead {
+    std::string path;
+    int fd = -1;
+  };
+  ToRead OpenToRead(std::string_view dos_name);
   /// Resolve for a file that may be made under the name (opened with
   /// O_CREAT): when it is missing, its directory's names are forgotten,
   /// as for any change this program makes there.

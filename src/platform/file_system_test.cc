@@ -25,6 +25,10 @@ std::span<const uint8_t> Bytes(std::string_view s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
+std::string AsText(const std::vector<uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
 TEST(FileSystemTest, ResolvesLikeDos) {
   testing::ScopedTempDir dir(/*enter=*/true);
   fs::create_directories("Screens/Sub");
@@ -332,6 +336,27 @@ TEST(FileSystemTest, ReadLimits) {
   EXPECT_EQ(7, ErrorNumberOf([&] { files.ReadAll("BIG", 999); }));
   EXPECT_EQ(10u, files.ReadPrefix("BIG", 10).size());
   EXPECT_EQ(53, ErrorNumberOf([&] { files.ReadAll("NONE"); }));
+}
+
+// A file read before is opened again under the name it resolved to; once
+// that is gone, the name is looked up again (here: a twin made since), and
+// what is not a regular file any more is still refused.
+TEST(FileSystemTest, ReadsWhatTheNameMeansNow) {
+  testing::ScopedTempDir dir(/*enter=*/true);
+  PosixFileSystem files;
+  WriteFile("screen.ans", "old");
+  EXPECT_EQ("old", AsText(files.ReadAll("SCREEN.ANS")));
+  fs::remove("screen.ans");
+  WriteFile("Screen.Ans", "twin");
+  EXPECT_EQ("twin", AsText(files.ReadAll("SCREEN.ANS")));
+  std::unique_ptr<ByteSource> source = files.OpenSource("SCREEN.ANS");
+  EXPECT_EQ(4u, source->Size());
+  fs::remove("Screen.Ans");
+  fs::create_directory("Screen.Ans");
+  EXPECT_EQ(75, ErrorNumberOf([&] { files.ReadAll("SCREEN.ANS"); }));
+  EXPECT_EQ(75, ErrorNumberOf([&] { files.OpenSource("SCREEN.ANS"); }));
+  fs::remove("Screen.Ans");
+  EXPECT_EQ(53, ErrorNumberOf([&] { files.ReadAll("SCREEN.ANS"); }));
 }
 
 }  // namespace
