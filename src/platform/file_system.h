@@ -222,7 +222,7 @@ class DosComponentMatch {
   template <typename Match>
   requires(!std::is_same_v<std::remove_cvref_t<Match>, DosComponentMatch>)
       DosComponentMatch(Match&& match)  // borrowed: `match` outlives the call
-      : object_(&match),
+      : object_(const_cast<void*>(static_cast<const void*>(&match))),
         call_([](void* object, std::string& path, std::size_t dir_size,
                  std::size_t name_at) {
           return (*static_cast<std::remove_reference_t<Match>*>(object))(
