@@ -35,6 +35,9 @@ TEST(DosNameTest, CaseFoldingTouchesOnlyAsciiLetters) {
   EXPECT_TRUE(EqualsIgnoringCase("Xmas.Ans", "XMAS.ANS"));
   EXPECT_FALSE(EqualsIgnoringCase("\x81", "\x9a"));  // CP437 u-umlaut vs U
   EXPECT_FALSE(EqualsIgnoringCase("A", "AA"));
+  // Bytes a case apart in their bits that are no letters.
+  EXPECT_FALSE(EqualsIgnoringCase("[@^", "{`~"));
+  EXPECT_FALSE(EqualsIgnoringCase("1", "\x11"));
 }
 
 TEST(DosNameTest, NamesThatLeaveTheirDirectory) {
