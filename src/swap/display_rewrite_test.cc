@@ -317,11 +317,30 @@ TEST(DisplayRewriteTest, ChunkBordersChangeNothing) {
   EXPECT_EQ(expected + lines + "\r\n", *out);
 }
 
-// The line-reading rule one byte at a time, as plainly as it can be said:
-// text ends at the first Ctrl-Z, NULs are dropped, a CR ends a line (an LF
-// right after it belongs to it), a CR right after a bare LF is text.
-std::string ReferenceRewrite(const std::string& in, const std::string& clear) {
-  const std::string text = WithoutNuls(in.substr(0, in.find('\x1A')));
+// The rewrite as plainly as it can be said, one byte at a time: what the
+// display file holds and its first line, for any options.
+struct Model {
+  std::optional<std::string> out;  // nullopt: the screen holds no line
+  std::string first_line;          // as FirstDisplayLine gives it
+};
+
+std::string KeptSauce(const std::string& in, bool dos, uint64_t text_end,
+                      const RewriteOptions& options, uint64_t content) {
+  if (options.sauce != SauceMode::kKeep) return "";
+  MemorySource source(Bytes(in));
+  const std::optional<sauce::Sauce> trailer = FindSauce(source);
+  if (!trailer || (dos && text_end >= trailer->start)) return "";
+  const std::vector<uint8_t> kept = sauce::KeptTrailer(*trailer, content);
+  return std::string(kept.begin(), kept.end());
+}
+
+// The DOS line rule: text ends at the first Ctrl-Z, NULs are dropped, a CR
+// ends a line (an LF right after it belongs to it), a CR right after a bare
+// LF is text.
+Model DosModel(const std::string& in, const RewriteOptions& options) {
+  const std::size_t end = std::min(in.find('\x1A'), in.size());
+  const std::string text = WithoutNuls(in.substr(0, end));
+  if (text.empty()) return {};
   std::vector<std::string> lines(1);
   bool open = false, after_cr = false, after_lf = false;
   for (char c : text) {
@@ -339,46 +358,137 @@ std::string ReferenceRewrite(const std::string& in, const std::string& clear) {
     after_lf = c == '\n';
   }
   if (!open) lines.pop_back();
-  const bool dos_text = text.find('\r') != std::string::npos;
-  std::string out = clear + "\r\n";
-  for (std::size_t i = dos_text ? 1 : 0; i < lines.size(); ++i) {
-    out += lines[i] + "\r\n";
+  const bool replace = options.first_line == FirstLineMode::kReplace &&
+                       text.find('\r') != std::string::npos;
+  const bool prefix = options.first_line == FirstLineMode::kPrefix;
+  std::vector<std::string> written;
+  if (!options.clear_line.empty() && !prefix) {
+    written.push_back(options.clear_line);
   }
-  return out;
+  for (std::size_t i = replace ? 1 : 0; i < lines.size(); ++i) {
+    written.push_back(lines[i]);
+  }
+  std::string out = prefix ? options.clear_line : "";
+  for (const std::string& line : written) out += line + "\r\n";
+  Model model;
+  // The first line: what a sink of kShapeLineKept + 2 bytes keeps of it.
+  std::string first = written.empty() ? ""
+                                      : (prefix ? options.clear_line : "") +
+                                            written.front() + "\r\n";
+  first.resize(std::min(first.size(), kShapeLineKept + 2));
+  if (first.size() >= 2 && first.compare(first.size() - 2, 2, "\r\n") == 0) {
+    first.resize(first.size() - 2);
+  }
+  first.resize(std::min(first.size(), kShapeLineKept));
+  model.first_line = first;
+  model.out = out + KeptSauce(in, true, end, options, out.size());
+  return model;
 }
 
-// Long runs of plain bytes (read eight at a time) mixed with every byte the
-// rule treats on its own, across chunk borders: the rewrite and the scan
-// agree with the plain rule.
+// The art as it is: its bytes up to the first Ctrl-Z or its SAUCE trailer,
+// the clear line where the mode puts it.
+Model AsIsModel(const std::string& in, const RewriteOptions& options) {
+  MemorySource source(Bytes(in));
+  const std::optional<sauce::Sauce> trailer = FindSauce(source);
+  const std::size_t limit =
+      trailer ? static_cast<std::size_t>(trailer->start) : in.size();
+  const std::size_t end = std::min(in.find('\x1A'), limit);
+  const std::string text = in.substr(0, end);
+  if (WithoutNuls(text).empty()) return {};
+  const std::size_t first_end = text.find_first_of("\r\n");
+  std::string line_end = "\r\n";
+  if (first_end != std::string::npos) {
+    line_end = text.compare(first_end, 2, "\r\n") == 0
+                   ? "\r\n"
+                   : text.substr(first_end, 1);
+  }
+  std::string out = options.clear_line;
+  if (out.empty()) {
+    out = text;
+  } else if (options.first_line == FirstLineMode::kReplace &&
+             first_end != std::string::npos) {
+    out += text.substr(first_end);
+  } else {
+    if (options.first_line != FirstLineMode::kPrefix) out += line_end;
+    out += text;
+  }
+  out += KeptSauce(in, false, end, options, out.size());
+  Model model;
+  std::string first = out.substr(0, out.find_first_of("\r\n"));
+  first.resize(std::min(first.size(), kShapeLineKept));
+  model.first_line = first;
+  // Nothing to change: the screen is copied whole, its trailer as it is.
+  const bool whole = options.clear_line.empty() &&
+                     (trailer ? options.sauce == SauceMode::kKeep &&
+                                    sauce::StandsInPlace(*trailer, end)
+                              : end == in.size());
+  model.out = whole ? in : out;
+  return model;
+}
+
+// Screens built from long runs of plain bytes and every byte the rules
+// treat on their own (CR, LF, NUL, ESC, Ctrl-Z), some with a SAUCE trailer
+// with or without its Ctrl-Z, some long enough for several chunks or with a
+// line end on a chunk border: the rewrite, its first line and the line
+// check agree with the plain rules under every option.
 TEST(DisplayRewriteTest, AgreesWithTheByteByByteRule) {
   std::mt19937 random(12);
   const std::string specials = {'\r', '\n', '\0', '\x1b', '\x1A'};
-  for (int round = 0; round < 200; ++round) {
+  std::vector<RewriteOptions> all;
+  for (const char* clear : {"", "@CLS@"}) {
+    for (FirstLineMode mode : {FirstLineMode::kReplace, FirstLineMode::kInsert,
+                               FirstLineMode::kPrefix}) {
+      for (SauceMode sauce : {SauceMode::kStrip, SauceMode::kKeep}) {
+        for (LineEnds ends : {LineEnds::kDos, LineEnds::kAsIs}) {
+          all.push_back({clear, mode, sauce, ends});
+        }
+      }
+    }
+  }
+  const std::string trailers[] = {"", kSauce, kSauce.substr(1), Sauce(3, 80),
+                                  Sauce(3, 80).substr(1)};
+  for (int round = 0; round < 400; ++round) {
     std::string art;
-    const std::size_t size = random() % (round < 150 ? 200 : 3 * kRewriteChunk);
+    const std::size_t size = random() % (round < 300 ? 200 : 3 * kRewriteChunk);
     while (art.size() < size) {
       if (random() % 3 == 0) {
         art += specials[random() % (round % 4 == 0 ? 5 : 4)];
         if (random() % 4 == 0) art += specials[random() % 3];
       } else {
-        art +=
-            std::string(random() % 40, static_cast<char>('A' + random() % 26));
+        art += std::string(random() % (round % 7 == 0 ? 6000 : 40),
+                           static_cast<char>('A' + random() % 26));
         if (random() % 8 == 0) art += std::string(random() % 20, '\0');
       }
     }
-    SCOPED_TRACE(::testing::Message() << "round " << round);
-    const std::string text = art.substr(0, art.find('\x1A'));
-    const std::string kept = WithoutNuls(text);
-    auto out =
-        Rewritten(art, {"@CLS@", FirstLineMode::kReplace, SauceMode::kStrip});
-    if (kept.empty()) {
-      EXPECT_FALSE(out.has_value());
-      continue;
+    if (round % 5 == 1 && art.size() > kRewriteChunk) {
+      // A line end, or a bare LF and its CR, across the first chunk border.
+      art.replace(kRewriteChunk - 1, 2, round % 2 ? "\r\n" : "\n\r");
     }
-    ASSERT_TRUE(out.has_value());
-    EXPECT_EQ(ReferenceRewrite(art, "@CLS@"), *out);
+    art += trailers[random() % 5];
+    SCOPED_TRACE(::testing::Message() << "round " << round);
+    for (const RewriteOptions& options : all) {
+      SCOPED_TRACE(::testing::Message()
+                   << '"' << options.clear_line << "\" mode "
+                   << static_cast<int>(options.first_line) << " sauce "
+                   << static_cast<int>(options.sauce) << " ends "
+                   << static_cast<int>(options.line_ends));
+      const Model model = options.line_ends == LineEnds::kDos
+                              ? DosModel(art, options)
+                              : AsIsModel(art, options);
+      ASSERT_EQ(model.out, Rewritten(art, options));
+      MemorySource source(Bytes(art));
+      EXPECT_EQ(model.out.has_value(), ScreenHoldsLine(source, options));
+      const std::optional<std::string> first =
+          FirstDisplayLine(source, options);
+      ASSERT_EQ(model.out.has_value(), first.has_value());
+      if (first) {
+        EXPECT_EQ(model.first_line, *first);
+      }
+    }
     MemorySource source(Bytes(art));
     const ScreenShape shape = ScanScreen(source);
+    const std::string kept =
+        WithoutNuls(art.substr(0, std::min(art.find('\x1A'), art.size())));
     EXPECT_EQ(kept.size(), shape.text_bytes);
     EXPECT_EQ(kept.find('\r') != std::string::npos, shape.has_cr);
   }
