@@ -448,7 +448,13 @@ TEST(DisplayRewriteTest, AgreesWithTheByteByByteRule) {
   const std::string trailers[] = {"", kSauce, kSauce.substr(1), Sauce(3, 80),
                                   Sauce(3, 80).substr(1)};
   for (int round = 0; round < 400; ++round) {
+    // Some long screens start with a line that ends (or holds a bare LF
+    // and a CR) across the first chunk border.
     std::string art;
+    if (round >= 300 && round % 10 == 3) {
+      art = std::string(kRewriteChunk - 1, 'T') +
+            (round % 20 == 3 ? "\r\n" : "\n\r");
+    }
     const std::size_t size = random() % (round < 300 ? 200 : 3 * kRewriteChunk);
     while (art.size() < size) {
       if (random() % 3 == 0) {
