@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 #include "formats/zip/decode_util.h"
 
@@ -36,10 +37,9 @@ class RawInflater {
 // Decodes into `window` (at most kChunk bytes a call) and hands each piece
 // to `emit`; the output never passes size + 1 bytes, one byte beyond being
 // room enough to see that a stream is too long.
+template <typename Emit>
 bool InflateStream(const CompressedData& data, uint64_t size,
-                   std::span<uint8_t> window,
-                   const std::function<void(std::span<const uint8_t>)>& emit,
-                   std::string* why) {
+                   std::span<uint8_t> window, Emit&& emit, std::string* why) {
   RawInflater inflater;
   if (!inflater.ok()) return DecodeFailure(why, "out of memory"), false;
   z_stream& z = inflater.stream();
@@ -95,9 +95,11 @@ std::optional<std::vector<uint8_t>> Inflate(const CompressedData& data,
   }
   std::vector<uint8_t> out;
   out.reserve(size + 1);
-  std::vector<uint8_t> window(std::min(kChunk, size + 1));
+  // Not zeroed: zlib writes what is read of it.
+  const std::size_t window_size = std::min(kChunk, size + 1);
+  const auto window = std::make_unique_for_overwrite<uint8_t[]>(window_size);
   if (!InflateStream(
-          data, size, window,
+          data, size, std::span(window.get(), window_size),
           [&out](std::span<const uint8_t> piece) {
             out.insert(out.end(), piece.begin(), piece.end());
           },
@@ -110,9 +112,11 @@ std::optional<std::vector<uint8_t>> Inflate(const CompressedData& data,
 bool InflateTo(const CompressedData& data, uint64_t size,
                const std::function<void(std::span<const uint8_t>)>& out,
                std::string* why) {
-  std::vector<uint8_t> window(
-      static_cast<std::size_t>(std::min<uint64_t>(kChunk, size + 1)));
-  return InflateStream(data, size, window, out, why);
+  const auto window_size =
+      static_cast<std::size_t>(std::min<uint64_t>(kChunk, size + 1));
+  const auto window = std::make_unique_for_overwrite<uint8_t[]>(window_size);
+  return InflateStream(data, size, std::span(window.get(), window_size), out,
+                       why);
 }
 
 }  // namespace dayvex::zip
