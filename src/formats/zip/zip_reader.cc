@@ -332,6 +332,11 @@ std::optional<std::vector<uint8_t>> ArchiveReader::Extract(
   return Decode(*found, name, why);
 }
 
+Inflater& ArchiveReader::inflater() {
+  if (!inflater_) inflater_ = std::make_unique<Inflater>();
+  return *inflater_;
+}
+
 std::optional<std::vector<uint8_t>> ArchiveReader::Decode(
     const Entry& entry, const std::string& name, std::string* why) {
   const CompressedData data(*source_, entry.data_at, entry.compressed_size);
@@ -359,7 +364,7 @@ std::optional<std::vector<uint8_t>> ArchiveReader::Decode(
                   (entry.flags & kFlagLiteralTree) != 0, entry.size, &reason);
       break;
     case kDeflated:
-      bytes = Inflate(data, entry.size, &reason);
+      bytes = Inflate(inflater(), data, entry.size, &reason);
       break;
     default:
       bytes =
@@ -400,6 +405,7 @@ bool ArchiveReader::ExtractTo(std::string_view file_name, ByteSink& out,
   } else if (entry.method == kDeflated) {
     std::string reason;
     const bool ok = InflateTo(
+        inflater(),
         CompressedData(*source_, entry.data_at, entry.compressed_size),
         entry.size,
         [&](std::span<const uint8_t> piece) {

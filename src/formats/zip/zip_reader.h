@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/byte_stream.h"
+#include "formats/zip/inflate.h"
 
 namespace dayvex::zip {
 
@@ -84,6 +85,7 @@ class ArchiveReader {
   std::optional<std::vector<uint8_t>> Decode(const Entry& entry,
                                              const std::string& name,
                                              std::string* why);
+  Inflater& inflater();
 
   ByteSource* source_;
   uint64_t directory_at_;
@@ -92,6 +94,9 @@ class ArchiveReader {
   /// The part of the central directory read last (at most 64 KiB unless
   /// one entry is larger).
   HeldBytes directory_held_;
+  /// The inflate state, set up by the first deflated entry and kept for
+  /// the next.
+  std::unique_ptr<Inflater> inflater_;
 };
 
 /// Opens `archive` and extracts one entry, as ArchiveReader does; a missing
