@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
@@ -18,26 +17,53 @@ constexpr uint8_t kEsc = 27;
 constexpr uint8_t kCtrlZ = 26;
 constexpr uint8_t kCrLf[] = {kCr, kLf};
 
-// Calls `fn` with the bytes of `in` from `begin` up to `end`, chunk by
-// chunk, until it returns false or the bytes run out.
-template <typename Fn>
-void ForEachChunk(ByteSource& in, uint64_t begin, uint64_t end, Fn&& fn) {
-  if (begin >= end) return;
-  // No larger than the bytes wanted, and not zeroed: most screens are a
-  // few KiB.
-  const auto size =
-      static_cast<std::size_t>(std::min<uint64_t>(kRewriteChunk, end - begin));
-  const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(size);
-  uint64_t offset = begin;
-  while (offset < end) {
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<uint64_t>(size, end - offset));
-    const std::size_t got = in.ReadAt(offset, std::span(buffer.get(), want));
-    if (got == 0) return;  // the source ended early
-    if (!fn(std::span<const uint8_t>(buffer.get(), got), offset)) return;
-    offset += got;
+// The bytes of a screen read a chunk at a time into one buffer. A pass
+// over bytes that the buffer still holds from the pass before (a screen of
+// one chunk: the measure, then the rewrite) is served from it, not read
+// again.
+class Chunks {
+ public:
+  explicit Chunks(ByteSource& in)
+      : in_(in),
+        size_(static_cast<std::size_t>(
+            std::min<uint64_t>(kRewriteChunk, in.Size()))),
+        buffer_(std::make_unique_for_overwrite<uint8_t[]>(size_)) {}
+
+  /// Calls `fn` with the bytes from `begin` up to `end`, chunk by chunk,
+  /// until it returns false or the bytes run out. `fn` may change the
+  /// bytes it is given.
+  template <typename Fn>
+  void ForEach(uint64_t begin, uint64_t end, Fn&& fn) {
+    if (begin >= end) return;
+    if (begin >= held_at_ && end <= held_at_ + held_) {
+      const std::size_t from = static_cast<std::size_t>(begin - held_at_);
+      held_ = 0;  // `fn` may change them
+      fn(std::span<uint8_t>(buffer_.get() + from,
+                            static_cast<std::size_t>(end - begin)),
+         begin);
+      return;
+    }
+    uint64_t offset = begin;
+    while (offset < end) {
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<uint64_t>(size_, end - offset));
+      const std::size_t got =
+          in_.ReadAt(offset, std::span(buffer_.get(), want));
+      held_at_ = offset;
+      held_ = got;
+      if (got == 0) return;  // the source ended early
+      if (!fn(std::span<uint8_t>(buffer_.get(), got), offset)) return;
+      offset += got;
+    }
   }
-}
+
+ private:
+  ByteSource& in_;
+  std::size_t size_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  uint64_t held_at_ = 0;
+  std::size_t held_ = 0;
+};
 
 // The line-reading rule as a state machine fed one byte at a time (NULs and
 // everything from the Ctrl-Z on already left out): `text(byte)` for a byte
@@ -167,7 +193,8 @@ ScreenShape Scan(ByteSource& in, LineEnds line_ends) {
   VisibleCounter plain_visible;
   bool in_first_line = true;
   bool in_plain_first_line = true;
-  ForEachChunk(in, 0, limit, [&](std::span<const uint8_t> chunk, uint64_t at) {
+  Chunks chunks(in);
+  chunks.ForEach(0, limit, [&](std::span<const uint8_t> chunk, uint64_t at) {
     for (std::size_t i = 0; i < chunk.size(); ++i) {
       if (!in_first_line) {
         // Past the first line only the first Ctrl-Z, whether a CR or an LF
@@ -237,54 +264,6 @@ ScreenShape Scan(ByteSource& in, LineEnds line_ends) {
   }
   return shape;
 }
-
-// The bytes of a screen read a chunk at a time into one buffer. A pass
-// over bytes that the buffer still holds from the pass before (a screen of
-// one chunk: the measure, then the rewrite) is served from it, not read
-// again.
-class Chunks {
- public:
-  explicit Chunks(ByteSource& in)
-      : in_(in),
-        size_(static_cast<std::size_t>(
-            std::min<uint64_t>(kRewriteChunk, in.Size()))),
-        buffer_(std::make_unique_for_overwrite<uint8_t[]>(size_)) {}
-
-  /// Calls `fn` with the bytes from `begin` up to `end`, chunk by chunk,
-  /// until it returns false or the bytes run out. `fn` may change the
-  /// bytes it is given.
-  template <typename Fn>
-  void ForEach(uint64_t begin, uint64_t end, Fn&& fn) {
-    if (begin >= end) return;
-    if (begin >= held_at_ && end <= held_at_ + held_) {
-      const std::size_t from = static_cast<std::size_t>(begin - held_at_);
-      held_ = 0;  // `fn` may change them
-      fn(std::span<uint8_t>(buffer_.get() + from,
-                            static_cast<std::size_t>(end - begin)),
-         begin);
-      return;
-    }
-    uint64_t offset = begin;
-    while (offset < end) {
-      const std::size_t want =
-          static_cast<std::size_t>(std::min<uint64_t>(size_, end - offset));
-      const std::size_t got =
-          in_.ReadAt(offset, std::span(buffer_.get(), want));
-      held_at_ = offset;
-      held_ = got;
-      if (got == 0) return;  // the source ended early
-      if (!fn(std::span<uint8_t>(buffer_.get(), got), offset)) return;
-      offset += got;
-    }
-  }
-
- private:
-  ByteSource& in_;
-  std::size_t size_;
-  std::unique_ptr<uint8_t[]> buffer_;
-  uint64_t held_at_ = 0;
-  std::size_t held_ = 0;
-};
 
 // What the rewrite needs to know of a screen before it writes: where the
 // text ends, whether it holds a line, a CR, an LF, where its first line
