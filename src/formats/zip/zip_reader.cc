@@ -4,11 +4,12 @@
 // checks size and CRC-32.
 #include "formats/zip/zip_reader.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <string>
 
 #include "formats/zip/bit_reader.h"
-#include "formats/zip/crc32.h"
 #include "formats/zip/implode.h"
 #include "formats/zip/inflate.h"
 #include "formats/zip/reduce.h"
@@ -189,6 +190,11 @@ std::string TrimmedName(std::string_view file_name) {
     file_name.remove_suffix(1);
   }
   return std::string(file_name);
+}
+
+// The CRC-32 of ZIP entries, continued from `crc` (0 to start).
+uint32_t Crc32(uint32_t crc, std::span<const uint8_t> bytes) {
+  return static_cast<uint32_t>(crc32_z(crc, bytes.data(), bytes.size()));
 }
 
 }  // namespace
