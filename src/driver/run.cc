@@ -74,7 +74,7 @@ InstallPlan PlanToday(RunState& state, const CheckedBoard& board) {
   PlanSiblings(board,
                HolidayTargets(state.selection, state.settings.targets.size()),
                plan, warnings);
-  state.sights = SeeTargets(state.settings, state.platform.files, plan);
+  state.sights = SeeTargets(board, plan);
   for (const std::string& text : warnings) {
     state.platform.warn("dayvex: warning: " + text);
   }

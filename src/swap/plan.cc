@@ -169,6 +169,15 @@ Error NoLineError(std::string_view name) {
 
 void BoardReader::RequireLine(std::string_view screen_file) {
   if (!settings_.profile.rewrites()) return;
+  if (VariantOf(screen_file, settings_) == Variant::kNone) return;
+  RequireLine(screen_file, files_.HasData(SourceFile(settings_, screen_file))
+                               ? ScreenVerdict::Place::kSource
+                               : ScreenVerdict::Place::kArchive);
+}
+
+void BoardReader::RequireLine(std::string_view screen_file,
+                              ScreenVerdict::Place place) {
+  if (!settings_.profile.rewrites()) return;
   const Variant variant = VariantOf(screen_file, settings_);
   if (variant == Variant::kNone) return;
   const RewriteOptions options =
@@ -176,10 +185,10 @@ void BoardReader::RequireLine(std::string_view screen_file) {
   const std::string source = SourceFile(settings_, screen_file);
   const std::string bare(StripTrailingBlanks(screen_file));
   bool holds_line = true;
-  if (files_.HasData(source)) {
+  if (place == ScreenVerdict::Place::kSource) {
     std::unique_ptr<ByteSource> in = files_.OpenSource(source);
     holds_line = ScreenHoldsLine(*in, options);
-  } else if (archive_) {
+  } else if (place == ScreenVerdict::Place::kArchive && archive_) {
     auto it = archive_->decoded.find(bare);
     if (it == archive_->decoded.end()) return;
     MemorySource in(it->second);
@@ -219,17 +228,20 @@ std::string ScreenKey(std::string_view screen_file) {
 // exists), so that names can be compared as files.
 struct FileIdentity {
   std::string path;
-  bool exists = false;
-  uint64_t device = 0, inode = 0;
+  std::string plain;  // `path` without "." components, as paths compare
+  std::optional<FileInfo> info;  // nullopt when it could not be looked at
+  bool exists() const { return info && info->kind != FileInfo::Kind::kMissing; }
+  void SetPath(std::string resolved) {
+    path = std::move(resolved);
+    plain = WithoutDotComponents(path);
+  }
 };
 
 FileIdentity IdentityOf(FileSystem& files, std::string_view name) {
-  FileIdentity id{files.Resolve(name)};
+  FileIdentity id;
+  id.SetPath(files.Resolve(name));
   try {
-    FileInfo info = files.Stat(name);
-    id.exists = info.kind != FileInfo::Kind::kMissing;
-    id.device = info.device;
-    id.inode = info.inode;
+    id.info = files.Stat(name);
   } catch (const Error&) {
   }
   return id;
@@ -238,8 +250,9 @@ FileIdentity IdentityOf(FileSystem& files, std::string_view name) {
 // True when the two are one file: the same resolved path, or both existing
 // with the same device and inode (links, "..", a drive letter).
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {
-  return WithoutDotComponents(a.path) == WithoutDotComponents(b.path) ||
-         (a.exists && b.exists && a.device == b.device && a.inode == b.inode);
+  return a.plain == b.plain ||
+         (a.exists() && b.exists() && a.info->device == b.info->device &&
+          a.info->inode == b.info->inode);
 }
 
 bool LeavesDirectory(std::string_view text) {
@@ -335,9 +348,17 @@ class ProtectedSet {
         screen_dir_ = row.name;
       } else {
         named_.push_back({IdentityOf(files, row.name), row.what});
+        // A bare name lies in the folder where relative names start.
+        if (row.name == kConfigFileName) {
+          folder_ = ParentPath(named_.back().id.path);
+        }
       }
     }
+    if (!folder_) folder_ = ParentPath(files.Resolve("x"));
   }
+
+  // The folder where relative names start, as the file system spells it.
+  const std::string& folder() const { return *folder_; }
 
   // What the display file of this identity is, for each row it matches.
   std::vector<std::string> Matches(std::string_view display,
@@ -376,8 +397,8 @@ class ProtectedSet {
     if (added) {
       try {
         it->second = IdentityOf(files_, dos_dir == "." ? "." : dos_dir + ".");
-        it->second.path =
-            it->second.path.substr(0, it->second.path.find_last_of('/'));
+        it->second.SetPath(
+            it->second.path.substr(0, it->second.path.find_last_of('/')));
       } catch (const Error&) {
       }
     }
@@ -389,14 +410,25 @@ class ProtectedSet {
   std::vector<Named> named_;
   std::optional<std::string> screen_dir_;
   std::map<std::string, FileIdentity> directories_;
+  std::optional<std::string> folder_;
+};
+
+// What the board check found: the settings' problems, and (when it got as
+// far as the display files) each display file as it looked it up.
+struct BoardFindings {
+  std::vector<Error> problems;
+  std::string folder;
+  std::vector<CheckedDisplay> displays;  // two for each target
 };
 
 // Display files that are a protected file or another target's display file.
 void AddDisplayFileProblems(const Settings& settings, FileSystem& files,
                             std::span<const HolidayRecord> database,
-                            std::vector<Error>& out) {
+                            BoardFindings& found) {
+  std::vector<Error>& out = found.problems;
   const std::vector<ProtectedFile> table = ProtectedFiles(settings);
   ProtectedSet kept(files, table, database);
+  found.folder = kept.folder();
   struct Display {
     FileIdentity id;
     std::size_t target;
@@ -404,8 +436,7 @@ void AddDisplayFileProblems(const Settings& settings, FileSystem& files,
   std::vector<Display> displays;
   for (std::size_t t = 0; t < settings.targets.size(); ++t) {
     for (const bool ascii : {false, true}) {
-      const std::string name =
-          DisplayFile(settings, t, DisplayExt(settings, ascii));
+      std::string name = DisplayFile(settings, t, DisplayExt(settings, ascii));
       Display display{IdentityOf(files, name), t};
       for (const std::string& what : kept.Matches(name, display.id)) {
         out.emplace_back(ErrorCode::kDisplayFileUnsafe, name,
@@ -420,9 +451,23 @@ void AddDisplayFileProblems(const Settings& settings, FileSystem& files,
                                " name the same display file");
         }
       }
+      found.displays.push_back(
+          {std::move(name), display.id.path,
+           BoardRelativePath(found.folder, display.id.plain), display.id.info});
       displays.push_back(std::move(display));
     }
   }
+}
+
+BoardFindings CheckBoardSettings(const Settings& settings, FileSystem& files,
+                                 std::span<const HolidayRecord> database) {
+  BoardFindings found;
+  AddPathKeyProblems(settings, found.problems);
+  if (!found.problems.empty()) return found;
+  AddNameProblems(settings, files, found.problems);
+  if (!found.problems.empty()) return found;
+  AddDisplayFileProblems(settings, files, database, found);
+  return found;
 }
 
 }  // namespace
@@ -445,13 +490,7 @@ std::vector<ProtectedFile> ProtectedFiles(const Settings& settings) {
 std::vector<Error> BoardSettingsProblems(
     const Settings& settings, FileSystem& files,
     std::span<const HolidayRecord> database) {
-  std::vector<Error> problems;
-  AddPathKeyProblems(settings, problems);
-  if (!problems.empty()) return problems;
-  AddNameProblems(settings, files, problems);
-  if (!problems.empty()) return problems;
-  AddDisplayFileProblems(settings, files, database, problems);
-  return problems;
+  return CheckBoardSettings(settings, files, database).problems;
 }
 
 CheckedBoard::CheckedBoard(const Settings& settings, FileSystem& files,
@@ -482,10 +521,12 @@ bool CheckedBoard::NamesScreen(std::string_view file) const {
 
 CheckedBoard CheckBoard(const Settings& settings, FileSystem& files,
                         std::span<const HolidayRecord> database) {
-  std::vector<Error> problems =
-      BoardSettingsProblems(settings, files, database);
-  if (!problems.empty()) throw problems.front();
-  return CheckedBoard(settings, files, database);
+  BoardFindings found = CheckBoardSettings(settings, files, database);
+  if (!found.problems.empty()) throw found.problems.front();
+  CheckedBoard board(settings, files, database);
+  board.folder_ = std::move(found.folder);
+  board.displays_ = std::move(found.displays);
+  return board;
 }
 
 const ReplaceDisplay* InstallPlan::ReplacementFor(int screen) const {
@@ -499,34 +540,43 @@ const ReplaceDisplay* InstallPlan::ReplacementFor(int screen) const {
 namespace {
 
 // Everything that can stop the run, found before the first step: the
-// archive, then each screen that is on, in order.
-void RequireScreens(BoardReader& reader, std::span<const ScreenEntry> screens) {
+// archive, then each screen that is on, in order. Returns where each
+// screen is (kNowhere for one that is off).
+std::vector<ScreenVerdict::Place> RequireScreens(
+    BoardReader& reader, std::span<const ScreenEntry> screens) {
   if (!reader.settings().ARCHIVE.empty()) reader.RequireArchive();
+  std::vector<ScreenVerdict::Place> places;
   for (const ScreenEntry& screen : screens) {
+    places.push_back(ScreenVerdict::Place::kNowhere);
     if (screen.off != 0) continue;
     const ScreenVerdict verdict = reader.Judge(screen.screenFile);
     if (verdict.error) throw VerdictError(verdict, screen.screenFile);
+    places.back() = verdict.place;
   }
+  return places;
 }
 
 // An old display file of a target in use: it goes, unless nothing is there.
-void PlanOldDisplayFile(const std::string& path, FileSystem& files,
+// The board check looked at it; one it could not look at is asked again,
+// for the reason.
+void PlanOldDisplayFile(const CheckedDisplay& display, FileSystem& files,
                         std::vector<InstallStep>& steps) {
-  FileInfo info = files.Stat(path);
+  const FileInfo info = display.info ? *display.info : files.Stat(display.name);
   if (info.kind == FileInfo::Kind::kMissing) return;
   if (!info.regular()) {
     throw Error(ErrorCode::kPathFileAccess,
-                files.Resolve(path) + (info.kind == FileInfo::Kind::kDirectory
-                                           ? ": is a directory"
-                                           : ": not a regular file"));
+                display.path + (info.kind == FileInfo::Kind::kDirectory
+                                    ? ": is a directory"
+                                    : ": not a regular file"));
   }
   if (!info.owner_writable) {
     throw Error(ErrorCode::kPermissionDenied,
-                files.MessagePath(path) +
+                files.MessagePath(display.name) +
                     ": the file is read-only; dayvex does not replace it",
                 {}, "make it writable with chmod u+w if dayvex may replace it");
   }
-  steps.push_back(RemoveDisplay{path, info.size > 0});
+  steps.push_back(
+      RemoveDisplay{display.name, info.size > 0, false, display.board_path});
 }
 
 // Which of today's screens are in the source directory as the steps go:
@@ -535,6 +585,22 @@ void PlanOldDisplayFile(const std::string& path, FileSystem& files,
 class SourceDirectory {
  public:
   explicit SourceDirectory(BoardReader& reader) : reader_(reader) {}
+
+  // What the reader's verdict found: a screen at `place` before the run
+  // (kNowhere: not looked for).
+  void Found(const ScreenEntry& screen, ScreenVerdict::Place place) {
+    if (place == ScreenVerdict::Place::kNowhere) return;
+    const std::string_view bare = StripTrailingBlanks(screen.screenFile);
+    const std::string key = ToUpperAscii(bare);
+    // The first name of a screen is the one its copies use, as when the
+    // steps look it up in order.
+    if (place == ScreenVerdict::Place::kSource) {
+      where_.try_emplace(key, ScreenSource(ScreenOnDisk{SourceFile(
+                                  reader_.settings(), screen.screenFile)}));
+    } else {
+      where_.try_emplace(key, std::nullopt);
+    }
+  }
 
   // Where the screen is: nullopt when it is not there (or not safely
   // named). The archive is asked for one that is not on disk.
@@ -579,22 +645,24 @@ class SourceDirectory {
 
 // Target `t`'s new display files: the screen through the profile's rewrite,
 // and the empty ASCII file beside an ANSI screen when the board wants both.
-void PlanTarget(const Settings& settings, std::size_t t,
+void PlanTarget(const CheckedBoard& board, std::size_t t,
                 const ScreenEntry& screen, SourceDirectory& sources,
                 std::vector<InstallStep>& steps) {
+  const Settings& settings = board.settings();
   const int number = static_cast<int>(t + 1);
   const bool ascii = VariantOf(screen.screenFile, settings) == Variant::kAscii;
   std::optional<ScreenSource> source = sources.Find(screen);
-  ReplaceDisplay replace{
-      number, DisplayFile(settings, t, DisplayExt(settings, ascii)),
-      source ? *source : sources.Extract(screen), std::nullopt};
+  const CheckedDisplay& display = board.Display(t, ascii);
+  ReplaceDisplay replace{number, display.name,
+                         source ? *source : sources.Extract(screen),
+                         std::nullopt, display.board_path};
   if (settings.profile.rewrites()) {
     replace.rewrite = settings.profile.OptionsFor(ascii);
   }
   steps.push_back(std::move(replace));
   if (!ascii && settings.profile.ascii_twin) {
-    steps.push_back(CreateEmptyDisplay{
-        number, DisplayFile(settings, t, DisplayExt(settings, true))});
+    const CheckedDisplay& twin = board.Display(t, true);
+    steps.push_back(CreateEmptyDisplay{number, twin.name, twin.board_path});
   }
 }
 
@@ -629,7 +697,8 @@ InstallPlan PlanInstallation(const CheckedBoard& board,
   const std::span<const ScreenEntry> today(
       screens.data(), std::min(screens.size(), settings.targets.size()));
   BoardReader reader(settings, files);
-  RequireScreens(reader, today);
+  const std::vector<ScreenVerdict::Place> places =
+      RequireScreens(reader, today);
 
   InstallPlan plan;
   plan.targets_filled = static_cast<int>(today.size());
@@ -637,22 +706,23 @@ InstallPlan PlanInstallation(const CheckedBoard& board,
       settings.profile.rewrites() && (!settings.profile.clear_ansi.empty() ||
                                       !settings.profile.clear_ascii.empty());
   for (std::size_t t = 0; t < settings.targets.size(); ++t) {
-    PlanOldDisplayFile(DisplayFile(settings, t, settings.ANSI), files,
-                       plan.steps);
-    PlanOldDisplayFile(DisplayFile(settings, t, DisplayExt(settings, true)),
-                       files, plan.steps);
+    PlanOldDisplayFile(board.Display(t, false), files, plan.steps);
+    PlanOldDisplayFile(board.Display(t, true), files, plan.steps);
   }
   // A screen that would leave its display file without a line stops the
   // run while it writes the display files: found here, before the first
   // step (and after what the old display files refuse, as the run meets
   // them), so that the preview and the dry run say it too.
-  for (const ScreenEntry& screen : today) {
-    if (screen.off == 0) reader.RequireLine(screen.screenFile);
+  for (std::size_t t = 0; t < today.size(); ++t) {
+    if (today[t].off == 0) reader.RequireLine(today[t].screenFile, places[t]);
   }
   SourceDirectory sources(reader);
   for (std::size_t t = 0; t < today.size(); ++t) {
+    sources.Found(today[t], places[t]);
+  }
+  for (std::size_t t = 0; t < today.size(); ++t) {
     if (today[t].off == 0) {
-      PlanTarget(settings, t, today[t], sources, plan.steps);
+      PlanTarget(board, t, today[t], sources, plan.steps);
     }
   }
   MarkReplacedDisplayFiles(plan.steps);

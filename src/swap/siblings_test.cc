@@ -160,7 +160,7 @@ TEST(SiblingsTest, PlansTheMovesOfAside) {
                           "set aside gfiles/welcome.80.ans in "
                           "gfiles/.dayvex-aside"));
   // What callers see once the plan is carried out: today's screen.
-  for (const TargetSight& sight : SeeTargets(s, fs, plan)) {
+  for (const TargetSight& sight : SeeTargets(board, plan)) {
     EXPECT_THAT(sight.Hiding(), IsEmpty());
   }
 
