@@ -229,6 +229,7 @@ std::string ScreenKey(std::string_view screen_file) {
 struct FileIdentity {
   std::string path;
   std::string plain;  // `path` without "." components, as paths compare
+  bool path_known = true;
   std::optional<FileInfo> info;  // nullopt when it could not be looked at
   bool exists() const { return info && info->kind != FileInfo::Kind::kMissing; }
   void SetPath(std::string resolved) {
@@ -247,10 +248,27 @@ FileIdentity IdentityOf(FileSystem& files, std::string_view name) {
   return id;
 }
 
+// The identity of a file that is only compared with others: an existing
+// one by its device and inode alone (a name of the same path is the same
+// file), another one by its path too.
+FileIdentity ComparedIdentityOf(FileSystem& files, std::string_view name) {
+  FileIdentity id;
+  try {
+    id.info = files.Stat(name);
+  } catch (const Error&) {
+  }
+  if (id.exists()) {
+    id.path_known = false;
+  } else {
+    id.SetPath(files.Resolve(name));
+  }
+  return id;
+}
+
 // True when the two are one file: the same resolved path, or both existing
 // with the same device and inode (links, "..", a drive letter).
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {
-  return a.plain == b.plain ||
+  return (a.path_known && b.path_known && a.plain == b.plain) ||
          (a.exists() && b.exists() && a.info->device == b.info->device &&
           a.info->inode == b.info->inode);
 }
@@ -346,11 +364,16 @@ class ProtectedSet {
     for (const ProtectedFile& row : table) {
       if (row.kind == ProtectedFile::Kind::kScreens) {
         screen_dir_ = row.name;
-      } else {
-        named_.push_back({IdentityOf(files, row.name), row.what});
+      } else if (row.name == kConfigFileName) {
         // A bare name lies in the folder where relative names start.
-        if (row.name == kConfigFileName) {
-          folder_ = ParentPath(named_.back().id.path);
+        named_.push_back({IdentityOf(files, row.name), row.what});
+        folder_ = ParentPath(named_.back().id.path);
+      } else {
+        named_.push_back({ComparedIdentityOf(files, row.name), row.what});
+        if (row.name == kAsideRecordName) {
+          const std::optional<FileInfo>& info = named_.back().id.info;
+          aside_record_missing_ =
+              info && info->kind == FileInfo::Kind::kMissing;
         }
       }
     }
@@ -359,6 +382,8 @@ class ProtectedSet {
 
   // The folder where relative names start, as the file system spells it.
   const std::string& folder() const { return *folder_; }
+  // True when the record of the files set aside was seen not to exist.
+  bool aside_record_missing() const { return aside_record_missing_; }
 
   // What the display file of this identity is, for each row it matches.
   std::vector<std::string> Matches(std::string_view display,
@@ -411,6 +436,7 @@ class ProtectedSet {
   std::optional<std::string> screen_dir_;
   std::map<std::string, FileIdentity> directories_;
   std::optional<std::string> folder_;
+  bool aside_record_missing_ = false;
 };
 
 // What the board check found: the settings' problems, and (when it got as
@@ -419,6 +445,7 @@ struct BoardFindings {
   std::vector<Error> problems;
   std::string folder;
   std::vector<CheckedDisplay> displays;  // two for each target
+  bool aside_record_missing = false;
 };
 
 // Display files that are a protected file or another target's display file.
@@ -429,6 +456,7 @@ void AddDisplayFileProblems(const Settings& settings, FileSystem& files,
   const std::vector<ProtectedFile> table = ProtectedFiles(settings);
   ProtectedSet kept(files, table, database);
   found.folder = kept.folder();
+  found.aside_record_missing = kept.aside_record_missing();
   struct Display {
     FileIdentity id;
     std::size_t target;
@@ -526,6 +554,7 @@ CheckedBoard CheckBoard(const Settings& settings, FileSystem& files,
   CheckedBoard board(settings, files, database);
   board.folder_ = std::move(found.folder);
   board.displays_ = std::move(found.displays);
+  board.aside_record_missing_ = found.aside_record_missing;
   return board;
 }
 

@@ -115,7 +115,10 @@ struct CheckedDisplay {
 
 /// A board whose settings passed the board check, against the screens of
 /// one database: the only thing a plan is made from. Made by CheckBoard;
-/// the database it was checked against must outlive it.
+/// the database it was checked against must outlive it. It holds what the
+/// check saw of the display files and of the record of the files set
+/// aside, which the plan starts from: a board is checked again before the
+/// next plan once its files have changed (each run checks it).
 class CheckedBoard {
  public:
   const Settings& settings() const { return settings_; }
@@ -128,6 +131,9 @@ class CheckedBoard {
   const CheckedDisplay& Display(std::size_t target, bool ascii) const {
     return displays_[2 * target + (ascii ? 1 : 0)];
   }
+  /// True when the check saw that there is no record of the files set
+  /// aside (dayvex.asd).
+  bool aside_record_missing() const { return aside_record_missing_; }
   /// True when the database the check looked at names every one of these
   /// screens that is safely named: a plan installs only such screens.
   bool Covers(std::span<const ScreenEntry> screens) const;
@@ -146,6 +152,7 @@ class CheckedBoard {
   std::span<const HolidayRecord> database_;
   std::string folder_;
   std::vector<CheckedDisplay> displays_;  // two for each target
+  bool aside_record_missing_ = false;
 };
 
 /// One row of the files a display file may never be.

@@ -2,6 +2,7 @@
 #include "swap/siblings.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "base/error.h"
@@ -166,23 +167,57 @@ bool Wanted(const std::string& name, const std::string& stem) {
                             stem);
 }
 
+// A change as the folder it is made in and the name it is made to.
+struct NamedChange {
+  std::string folder;
+  std::string name;
+  FolderChange::Kind kind;
+};
+
+std::vector<NamedChange> NamedChanges(
+    const std::vector<FolderChange>& changes) {
+  std::vector<NamedChange> out;
+  out.reserve(changes.size());
+  for (const FolderChange& change : changes) {
+    out.push_back(
+        {ParentPath(change.path), BaseName(change.path), change.kind});
+  }
+  return out;
+}
+
+// The names in the folders that the sights of one plan read, each folder
+// listed once: nothing on disk changes while a plan is made.
+class FolderNames {
+ public:
+  explicit FolderNames(FileSystem& files) : files_(files) {}
+  FileSystem& files() const { return files_; }
+  const std::vector<std::string>& Of(const std::string& folder) {
+    auto [it, added] = names_.try_emplace(folder);
+    if (added) it->second = files_.List(folder);
+    return it->second;
+  }
+
+ private:
+  FileSystem& files_;
+  std::map<std::string, std::vector<std::string>> names_;
+};
+
 // The folder's files whose names start with `stem`, as they lie now, but
 // for the names that `changes` change: those take their state from the
 // change (ChangeFolder), so the file as it lies now is not looked at.
-void ListFolder(FileSystem& files, LookupFolder& folder,
+void ListFolder(FolderNames& names, LookupFolder& folder,
                 const std::string& stem,
-                const std::vector<FolderChange>& changes) {
+                const std::vector<NamedChange>& changes) {
   auto changed = [&](const std::string& name) {
-    return std::any_of(changes.begin(), changes.end(),
-                       [&](const FolderChange& change) {
-                         return ParentPath(change.path) == folder.path &&
-                                BaseName(change.path) == name;
-                       });
+    return std::any_of(
+        changes.begin(), changes.end(), [&](const NamedChange& change) {
+          return change.folder == folder.path && change.name == name;
+        });
   };
-  for (const std::string& name : files.List(folder.path)) {
+  for (const std::string& name : names.Of(folder.path)) {
     if (!Wanted(name, stem) || changed(name)) continue;
     try {
-      const FileInfo info = files.Stat(JoinPath(folder.path, name));
+      const FileInfo info = names.files().Stat(JoinPath(folder.path, name));
       if (info.regular()) folder.files.push_back({name, info.size == 0});
     } catch (const Error&) {
     }
@@ -192,10 +227,10 @@ void ListFolder(FileSystem& files, LookupFolder& folder,
 // A folder that ListFolder filled, as the changes (those it was listed
 // with, and any more) leave it, its files in name order.
 void ChangeFolder(LookupFolder& folder, const std::string& stem,
-                  const std::vector<FolderChange>& changes) {
-  for (const FolderChange& change : changes) {
-    if (ParentPath(change.path) != folder.path) continue;
-    const std::string name = BaseName(change.path);
+                  const std::vector<NamedChange>& changes) {
+  for (const NamedChange& change : changes) {
+    if (change.folder != folder.path) continue;
+    const std::string& name = change.name;
     std::erase_if(folder.files,
                   [&](const LookupFile& f) { return f.name == name; });
     if (change.kind != FolderChange::Kind::kGone && Wanted(name, stem)) {
@@ -377,7 +412,7 @@ namespace {
 // once as they lie now, and how each look sees them.
 class TargetLooks {
  public:
-  TargetLooks(const Settings& settings, FileSystem& files,
+  TargetLooks(const Settings& settings, FolderNames& names,
               const std::string& folder, std::size_t target,
               const TargetDisplays& displays,
               const std::vector<std::string>& installed,
@@ -390,11 +425,13 @@ class TargetLooks {
     if (stem_.empty()) return;
     // The ASCII display file, for the callers without ANSI it is meant for.
     if (Contains(installed, displays.ascii)) ascii_display_ = displays.ascii;
-    groups_ = Groups(settings.profile.package, BoardLookup{files, folder},
-                     ParentPath(displays.ansi));
+    groups_ =
+        Groups(settings.profile.package, BoardLookup{names.files(), folder},
+               ParentPath(displays.ansi));
+    const std::vector<NamedChange> named = NamedChanges(changes);
     for (FolderGroup& group : groups_) {
       for (LookupFolder& f : group.folders) {
-        ListFolder(files, f, stem_, changes);
+        ListFolder(names, f, stem_, named);
       }
     }
   }
@@ -413,10 +450,11 @@ class TargetLooks {
     if (settings_.profile.package == BoardPackage::kEnigma) {
       kinds.push_back({"UTF-8 callers", {true, true, 80}});
     }
+    const std::vector<NamedChange> named = NamedChanges(changes);
     for (FolderGroup group : groups_) {
       std::vector<std::string> folders;
       for (LookupFolder& folder : group.folders) {
-        ChangeFolder(folder, stem_, changes);
+        ChangeFolder(folder, stem_, named);
         folders.push_back(folder.path);
       }
       for (const Kind& kind : kinds) {
@@ -470,14 +508,13 @@ class TargetLooks {
   std::vector<FolderGroup> groups_;  // their folders as they lie now
 };
 
-}  // namespace
-
-TargetSight SeeTarget(const Settings& settings, FileSystem& files,
-                      const std::string& folder, std::size_t target,
-                      const TargetDisplays& displays,
-                      const std::vector<std::string>& installed,
-                      const std::vector<FolderChange>& changes) {
-  const TargetLooks looks(settings, files, folder, target, displays, installed,
+// SeeTarget, the folders' names read through `names`.
+TargetSight SeeTargetIn(const Settings& settings, FolderNames& names,
+                        const std::string& folder, std::size_t target,
+                        const TargetDisplays& displays,
+                        const std::vector<std::string>& installed,
+                        const std::vector<FolderChange>& changes) {
+  const TargetLooks looks(settings, names, folder, target, displays, installed,
                           changes);
   TargetSight sight = looks.See(changes);
   // Looked at again without the files that hide it, until no new one
@@ -496,6 +533,18 @@ TargetSight SeeTarget(const Settings& settings, FileSystem& files,
     }
   }
   return sight;
+}
+
+}  // namespace
+
+TargetSight SeeTarget(const Settings& settings, FileSystem& files,
+                      const std::string& folder, std::size_t target,
+                      const TargetDisplays& displays,
+                      const std::vector<std::string>& installed,
+                      const std::vector<FolderChange>& changes) {
+  FolderNames names(files);
+  return SeeTargetIn(settings, names, folder, target, displays, installed,
+                     changes);
 }
 
 TargetSight SeeTarget(const Settings& settings, FileSystem& files,
@@ -525,12 +574,13 @@ std::vector<TargetSight> SeeTargets(const CheckedBoard& board,
                                     const InstallPlan& plan) {
   const Settings& settings = board.settings();
   const std::vector<FolderChange> changes = PlanChanges(plan);
+  FolderNames names(board.files());
   std::vector<TargetSight> out;
   for (std::size_t t = 0; t < settings.targets.size(); ++t) {
     if (settings.targets[t].empty()) continue;
-    out.push_back(SeeTarget(settings, board.files(), board.folder(), t,
-                            DisplaysOf(board, t), InstalledBy(plan, t),
-                            changes));
+    out.push_back(SeeTargetIn(settings, names, board.folder(), t,
+                              DisplaysOf(board, t), InstalledBy(plan, t),
+                              changes));
   }
   return out;
 }
@@ -650,6 +700,7 @@ std::vector<SetAsideSibling> SiblingsToSetAside(
   }
   std::vector<std::string> taken;
   for (const AsideEntry& e : recorded.keep) taken.push_back(e.path);
+  FolderNames names(files);
   for (std::size_t t = 0; t < settings.targets.size(); ++t) {
     if (settings.targets[t].empty() ||
         !SetsAsideFor(settings, holiday, static_cast<int>(t + 1))) {
@@ -660,8 +711,8 @@ std::vector<SetAsideSibling> SiblingsToSetAside(
     for (bool more = true; more;) {
       more = false;
       const TargetSight sight =
-          SeeTarget(settings, files, board.folder(), t, DisplaysOf(board, t),
-                    InstalledBy(plan, t), changes);
+          SeeTargetIn(settings, names, board.folder(), t, DisplaysOf(board, t),
+                      InstalledBy(plan, t), changes);
       for (const std::string& path : sight.Hiding()) {
         if (Contains(taken, path)) continue;
         taken.push_back(path);
@@ -725,8 +776,11 @@ void PlanSiblings(const CheckedBoard& board, const std::vector<bool>& holiday,
   const Settings& settings = board.settings();
   std::vector<std::string> unread;
   std::vector<int> numbers;
+  // The board check looked for the record already.
   const std::vector<AsideEntry> record =
-      ReadAsideRecord(board.files(), &unread, &numbers);
+      board.aside_record_missing()
+          ? std::vector<AsideEntry>()
+          : ReadAsideRecord(board.files(), &unread, &numbers);
   for (std::string& text : AsideRecordWarnings(board.files(), numbers)) {
     warnings.push_back(std::move(text));
   }

@@ -176,9 +176,11 @@ TEST(SiblingsTest, PlansTheMovesOfAside) {
                           HasSubstr("gfiles/welcome.80.ans is set aside"),
                           HasSubstr("gfiles/welcome.40.ans is set aside")));
   fs.AddFile("menus/wwiv/gfiles/welcome.0", "a new one\r\n");
-  InstallPlan plain = PlanInstallation(board, today);
+  // The next run checks the board as it is now.
+  const CheckedBoard next = CheckBoard(s, fs, db);
+  InstallPlan plain = PlanInstallation(next, today);
   warnings.clear();
-  PlanSiblings(board, {false}, plain, warnings);
+  PlanSiblings(next, {false}, plain, warnings);
   EXPECT_THAT(warnings, ElementsAre(HasSubstr(
                             "menus/wwiv/gfiles/welcome.0 stays aside in "
                             "menus/wwiv/gfiles/.dayvex-aside: a file of that "
