@@ -6,7 +6,9 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "formats/zip/zip_reader.h"
 #include "holidaydb/holiday_db.h"
@@ -815,31 +817,56 @@ int ScreenOf(const InstallStep& step) {
   return 0;
 }
 
-ScriptLine StepLine(std::size_t n, std::string message, std::string command,
-                    std::string note = {}) {
-  ScriptLine line{ScriptLine::Kind::kStep, n, std::move(message),
-                  std::move(command), std::move(note)};
-  if (line.note.empty()) line.note = line.command;
-  return line;
-}
+// The script as it is written: its lines, with their words (the commands
+// and the notes) only when they are wanted; carrying the plan out reads
+// the messages and the steps alone.
+class Script {
+ public:
+  explicit Script(bool words) : words_(words) {}
+
+  bool words() const { return words_; }
+  // The line of step `n`: `words` gives its command and its note (the
+  // command when empty), asked only when the words are wanted.
+  template <typename Words>
+  void Step(std::size_t n, std::string message, Words&& words) {
+    ScriptLine line{ScriptLine::Kind::kStep, n, std::move(message), {}, {}};
+    if (words_) {
+      std::tie(line.command, line.note) = words();
+      if (line.note.empty()) line.note = line.command;
+    }
+    lines_.push_back(std::move(line));
+  }
+  void Add(ScriptLine line) { lines_.push_back(std::move(line)); }
+  std::vector<ScriptLine> Take() { return std::move(lines_); }
+
+ private:
+  bool words_;
+  std::vector<ScriptLine> lines_;
+};
+
+using Words = std::pair<std::string, std::string>;  // command, note
 
 // The old display files go: "DEL" and its message, or the silent probe.
-void ScriptOldDisplayFiles(const InstallPlan& plan,
-                           std::vector<ScriptLine>& script) {
+void ScriptOldDisplayFiles(const InstallPlan& plan, Script& script) {
   for (std::size_t n = 0; n < plan.steps.size(); ++n) {
     const auto* remove = std::get_if<RemoveDisplay>(&plan.steps[n]);
     if (remove == nullptr) continue;
     if (remove->had_data) {
-      script.push_back(StepLine(n, "Deleted old file.", "DEL " + remove->path));
+      script.Step(n, "Deleted old file.", [&] {
+        return Words{"DEL " + remove->path, {}};
+      });
     } else {
-      script.push_back(StepLine(n, {}, {}, "remove the empty " + remove->path));
+      script.Step(n, {}, [&] {
+        return Words{{}, "remove the empty " + remove->path};
+      });
     }
   }
 }
 
-// The extractions, once for each entry, before the first copy.
-void ScriptExtractions(const InstallPlan& plan,
-                       std::vector<ScriptLine>& script) {
+// The extractions, once for each entry, before the first copy: words
+// only.
+void ScriptExtractions(const InstallPlan& plan, Script& script) {
+  if (!script.words()) return;
   std::set<const std::vector<uint8_t>*> said;
   for (const InstallStep& step : plan.steps) {
     const auto* replace = std::get_if<ReplaceDisplay>(&step);
@@ -848,39 +875,41 @@ void ScriptExtractions(const InstallPlan& plan,
     if (entry == nullptr || !said.insert(entry->bytes.get()).second) continue;
     std::string command =
         "PKUNZIP -en " + entry->archive + " " + entry->field + " " + entry->dir;
-    script.push_back(
+    script.Add(
         {ScriptLine::Kind::kWords, 0, {}, command, command + " (into memory)"});
   }
 }
 
 // Each target's copy and empty file, and the colour reset after each.
-void ScriptTargets(const InstallPlan& plan, std::vector<ScriptLine>& script) {
+void ScriptTargets(const InstallPlan& plan, Script& script) {
   for (int t = 1; t <= plan.targets_filled; ++t) {
     for (std::size_t n = 0; n < plan.steps.size(); ++n) {
       const InstallStep& step = plan.steps[n];
       if (ScreenOf(step) != t) continue;
       if (const auto* replace = std::get_if<ReplaceDisplay>(&step)) {
-        script.push_back(StepLine(
-            n, {},
-            "COPY " + CopiedFrom(replace->source) + " " + replace->path));
+        script.Step(n, {}, [&] {
+          return Words{
+              "COPY " + CopiedFrom(replace->source) + " " + replace->path, {}};
+        });
       } else {
         const auto& empty = std::get<CreateEmptyDisplay>(step);
-        script.push_back(StepLine(n, {}, {}, "create the empty " + empty.path));
+        script.Step(n, {}, [&] {
+          return Words{{}, "create the empty " + empty.path};
+        });
       }
     }
     ScriptLine end;
     end.kind = ScriptLine::Kind::kEndScreen;
-    script.push_back(std::move(end));
+    script.Add(std::move(end));
   }
 }
 
 // The clean-up of the source directory, then the clear-screen messages,
 // each with its display file's check.
-void ScriptSourcesAndClearScreens(const InstallPlan& plan,
-                                  std::vector<ScriptLine>& script) {
+void ScriptSourcesAndClearScreens(const InstallPlan& plan, Script& script) {
   for (std::size_t n = 0; n < plan.steps.size(); ++n) {
     if (const auto* remove = std::get_if<RemoveSource>(&plan.steps[n])) {
-      script.push_back(StepLine(n, {}, "del " + remove->path));
+      script.Step(n, {}, [&] { return Words{"del " + remove->path, {}}; });
     }
   }
   // The clear-screen step says what it does only where it writes a clear
@@ -888,63 +917,71 @@ void ScriptSourcesAndClearScreens(const InstallPlan& plan,
   if (plan.writes_clear_lines) {
     ScriptLine wait;
     wait.message = "One moment please...";
-    script.push_back(std::move(wait));
+    script.Add(std::move(wait));
   }
   for (std::size_t n = 0; n < plan.steps.size(); ++n) {
     if (const auto* replace = std::get_if<ReplaceDisplay>(&plan.steps[n])) {
       const bool clears =
           replace->rewrite && !replace->rewrite->clear_line.empty();
-      script.push_back({ScriptLine::Kind::kConfirm,
-                        n,
-                        clears ? "Adding clear screen to file#" +
-                                     ConsoleNumber(replace->screen) + "..."
-                               : std::string(),
-                        {},
-                        RewriteNote(*replace)});
+      script.Add({ScriptLine::Kind::kConfirm,
+                  n,
+                  clears ? "Adding clear screen to file#" +
+                               ConsoleNumber(replace->screen) + "..."
+                         : std::string(),
+                  {},
+                  script.words() ? RewriteNote(*replace) : std::string()});
     }
   }
 }
 
 // SIBLINGS=aside: the record and the moves before everything else (`last`
 // false), or the record once they are done (`last`).
-void ScriptSiblings(const InstallPlan& plan, bool last,
-                    std::vector<ScriptLine>& script) {
+void ScriptSiblings(const InstallPlan& plan, bool last, Script& script) {
   for (std::size_t n = 0; n < plan.steps.size(); ++n) {
     const InstallStep& step = plan.steps[n];
     if (const auto* record = std::get_if<WriteAsideRecord>(&step)) {
       if (record->after_moves != last) continue;
-      script.push_back(StepLine(
-          n, {}, {},
-          (record->entries.empty() ? "remove the record of the files set "
-                                     "aside, "
-                                   : "write the record of the files set "
-                                     "aside, ") +
-              record->path));
+      script.Step(n, {}, [&] {
+        return Words{{},
+                     (record->entries.empty()
+                          ? "remove the record of the files set aside, "
+                          : "write the record of the files set aside, ") +
+                         record->path};
+      });
     } else if (last) {
       continue;
     } else if (const auto* away = std::get_if<SetAsideSibling>(&step)) {
-      script.push_back(StepLine(
-          n, {}, {},
-          "set aside " + away->entry.path + " in " + ParentPath(away->aside)));
+      script.Step(n, {}, [&] {
+        return Words{
+            {},
+            "set aside " + away->entry.path + " in " + ParentPath(away->aside)};
+      });
     } else if (const auto* back = std::get_if<BringBackSibling>(&step)) {
-      script.push_back(StepLine(n, {}, {},
-                                "bring back " + back->entry.path + " from " +
-                                    ParentPath(back->aside)));
+      script.Step(n, {}, [&] {
+        return Words{{},
+                     "bring back " + back->entry.path + " from " +
+                         ParentPath(back->aside)};
+      });
     }
   }
 }
 
-}  // namespace
-
-std::vector<ScriptLine> PlanScript(const InstallPlan& plan) {
-  std::vector<ScriptLine> script;
+// The plan's script, with its words or without.
+std::vector<ScriptLine> WriteScript(const InstallPlan& plan, bool words) {
+  Script script(words);
   ScriptSiblings(plan, false, script);
   ScriptOldDisplayFiles(plan, script);
   ScriptExtractions(plan, script);
   ScriptTargets(plan, script);
   ScriptSourcesAndClearScreens(plan, script);
   ScriptSiblings(plan, true, script);
-  return script;
+  return script.Take();
+}
+
+}  // namespace
+
+std::vector<ScriptLine> PlanScript(const InstallPlan& plan) {
+  return WriteScript(plan, true);
 }
 
 std::vector<std::string> PlanCommands(const InstallPlan& plan) {
@@ -1117,7 +1154,8 @@ void CarryOutPlan(const InstallPlan& plan, FileSystem& files, Console& console,
   };
   // What the loop sets aside goes back when it throws.
   SiblingMoves siblings(files);
-  for (const ScriptLine& line : PlanScript(plan)) {
+  // The messages and steps of the script; its words are the preview's.
+  for (const ScriptLine& line : WriteScript(plan, false)) {
     say(line.message);
     switch (line.kind) {
       case ScriptLine::Kind::kStep:
