@@ -416,7 +416,7 @@ class TargetLooks {
               const std::string& folder, std::size_t target,
               const TargetDisplays& displays,
               const std::vector<std::string>& installed,
-              const std::vector<FolderChange>& changes)
+              const std::vector<NamedChange>& changes)
       : settings_(settings), target_(target), installed_(installed) {
     // The name the package asks for: the display file's own, up to its dot.
     const std::string base =
@@ -428,17 +428,16 @@ class TargetLooks {
     groups_ =
         Groups(settings.profile.package, BoardLookup{names.files(), folder},
                ParentPath(displays.ansi));
-    const std::vector<NamedChange> named = NamedChanges(changes);
     for (FolderGroup& group : groups_) {
       for (LookupFolder& f : group.folders) {
-        ListFolder(names, f, stem_, named);
+        ListFolder(names, f, stem_, changes);
       }
     }
   }
 
   // What callers see once `changes` are made: those the folders were read
   // with, and any more.
-  TargetSight See(const std::vector<FolderChange>& changes) const {
+  TargetSight See(const std::vector<NamedChange>& changes) const {
     TargetSight sight{target_, settings_.targets[target_], installed_, {}, {}};
     if (stem_.empty()) return sight;
     struct Kind {
@@ -450,11 +449,10 @@ class TargetLooks {
     if (settings_.profile.package == BoardPackage::kEnigma) {
       kinds.push_back({"UTF-8 callers", {true, true, 80}});
     }
-    const std::vector<NamedChange> named = NamedChanges(changes);
     for (FolderGroup group : groups_) {
       std::vector<std::string> folders;
       for (LookupFolder& folder : group.folders) {
-        ChangeFolder(folder, stem_, named);
+        ChangeFolder(folder, stem_, changes);
         folders.push_back(folder.path);
       }
       for (const Kind& kind : kinds) {
@@ -513,17 +511,18 @@ TargetSight SeeTargetIn(const Settings& settings, FolderNames& names,
                         const std::string& folder, std::size_t target,
                         const TargetDisplays& displays,
                         const std::vector<std::string>& installed,
-                        const std::vector<FolderChange>& changes) {
+                        const std::vector<NamedChange>& changes) {
   const TargetLooks looks(settings, names, folder, target, displays, installed,
                           changes);
   TargetSight sight = looks.See(changes);
   // Looked at again without the files that hide it, until no new one
   // shows: every file that stands between the callers and today's screen.
-  std::vector<FolderChange> without = changes;
+  std::vector<NamedChange> without = changes;
   std::vector<std::string> named = sight.Hiding();
   for (std::size_t done = 0; done < named.size() && named.size() < 100;) {
     for (; done < named.size(); ++done) {
-      without.push_back({named[done], FolderChange::Kind::kGone});
+      without.push_back({ParentPath(named[done]), BaseName(named[done]),
+                         FolderChange::Kind::kGone});
     }
     for (const std::string& path : looks.See(without).Hiding()) {
       if (!Contains(named, path)) {
@@ -544,7 +543,7 @@ TargetSight SeeTarget(const Settings& settings, FileSystem& files,
                       const std::vector<FolderChange>& changes) {
   FolderNames names(files);
   return SeeTargetIn(settings, names, folder, target, displays, installed,
-                     changes);
+                     NamedChanges(changes));
 }
 
 TargetSight SeeTarget(const Settings& settings, FileSystem& files,
@@ -573,7 +572,7 @@ TargetSight SeeTarget(const Settings& settings, FileSystem& files,
 std::vector<TargetSight> SeeTargets(const CheckedBoard& board,
                                     const InstallPlan& plan) {
   const Settings& settings = board.settings();
-  const std::vector<FolderChange> changes = PlanChanges(plan);
+  const std::vector<NamedChange> changes = NamedChanges(PlanChanges(plan));
   FolderNames names(board.files());
   std::vector<TargetSight> out;
   for (std::size_t t = 0; t < settings.targets.size(); ++t) {
@@ -712,7 +711,7 @@ std::vector<SetAsideSibling> SiblingsToSetAside(
       more = false;
       const TargetSight sight =
           SeeTargetIn(settings, names, board.folder(), t, DisplaysOf(board, t),
-                      InstalledBy(plan, t), changes);
+                      InstalledBy(plan, t), NamedChanges(changes));
       for (const std::string& path : sight.Hiding()) {
         if (Contains(taken, path)) continue;
         taken.push_back(path);
