@@ -444,42 +444,47 @@ class TargetLooks {
       const char* who;
       CallerTerminal terminal;
     };
-    std::vector<Kind> kinds = {{"ANSI callers", {true, false, 80}},
-                               {"callers without ANSI", {false, false, 80}}};
-    if (settings_.profile.package == BoardPackage::kEnigma) {
-      kinds.push_back({"UTF-8 callers", {true, true, 80}});
-    }
-    for (FolderGroup group : groups_) {
+    static constexpr Kind kKinds[] = {
+        {"ANSI callers", {true, false, 80}},
+        {"callers without ANSI", {false, false, 80}},
+        {"UTF-8 callers", {true, true, 80}},  // ENiGMA's alone
+    };
+    const std::size_t kinds =
+        settings_.profile.package == BoardPackage::kEnigma ? 3 : 2;
+    for (const FolderGroup& group : groups_) {
+      // One query for the group's callers, its folders as the changes
+      // leave them.
+      LookupQuery query{settings_.profile.package,
+                        stem_,
+                        group.folders,
+                        {},
+                        settings_.ANSI,
+                        settings_.ASCII};
       std::vector<std::string> folders;
-      for (LookupFolder& folder : group.folders) {
+      for (LookupFolder& folder : query.folders) {
         ChangeFolder(folder, stem_, changes);
         folders.push_back(folder.path);
       }
-      for (const Kind& kind : kinds) {
-        sight.callers.push_back(See(group, folders, kind.who, kind.terminal));
+      for (std::size_t k = 0; k < kinds; ++k) {
+        query.terminal = kKinds[k].terminal;
+        sight.callers.push_back(
+            See(query, group.label, folders, kKinds[k].who));
       }
     }
     return sight;
   }
 
  private:
-  CallerSight See(const FolderGroup& group,
-                  const std::vector<std::string>& folders, const char* who,
-                  const CallerTerminal& terminal) const {
-    LookupQuery query{settings_.profile.package,
-                      stem_,
-                      group.folders,
-                      terminal,
-                      settings_.ANSI,
-                      settings_.ASCII};
+  CallerSight See(const LookupQuery& query, const std::string& label,
+                  const std::vector<std::string>& folders,
+                  const char* who) const {
     CallerSight caller;
-    caller.who = std::string(who) +
-                 (group.label.empty() ? "" : " of " + group.label) +
+    caller.who = std::string(who) + (label.empty() ? "" : " of " + label) +
                  " at 80 columns";
     caller.result = LookUpDisplayFile(query);
     if (!installed_.empty()) {
-      caller.meant =
-          !terminal.ansi && ascii_display_ ? *ascii_display_ : installed_[0];
+      caller.meant = !query.terminal.ansi && ascii_display_ ? *ascii_display_
+                                                            : installed_[0];
     }
     caller.folders = folders;
     std::vector<std::string> shown;
