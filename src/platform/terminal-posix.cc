@@ -288,9 +288,9 @@ class TerminalConsole : public Console {
   bool used_colour_ = false;
   int write_error_ = 0;
   std::string buffer_;
-  std::array<char, 4096> input_{};
-  std::size_t input_next_ = 0;  // next byte of input_ to hand out
-  std::size_t input_end_ = 0;   // bytes of input_ that were read
+  std::array<char, 4096> input_;  // filled by read() before it is used
+  std::size_t input_next_ = 0;    // next byte of input_ to hand out
+  std::size_t input_end_ = 0;     // bytes of input_ that were read
 };
 
 }  // namespace
