@@ -152,6 +152,12 @@ std::string NumberText(float value) {
       std::isinf(value) ? std::numeric_limits<float>::max() : std::fabs(value);
   const std::string sign = std::signbit(value) && value != 0 ? "-" : " ";
   if (magnitude == 0) return " 0";
+  // A whole number below 10^7 (a rotation position) is its digits: the
+  // shortest form that reads back as it, without an exponent.
+  if (magnitude < 1e7f &&
+      static_cast<float>(static_cast<long>(magnitude)) == magnitude) {
+    return sign + std::to_string(static_cast<long>(magnitude));
+  }
   // The fewest significant digits (at most seven) that read back as the
   // same single-precision value.
   char buffer[32];
