@@ -465,10 +465,12 @@ YearTables BuildOccurrences(const std::vector<HolidayRecord>& records,
   for (std::size_t index = 0; index < count; ++index) {
     const HolidayRecord& record = records[index];
     const std::size_t number = index + 1;  // record numbers count from 1
+    // Most records are fixed dates: they are taken before the other kinds.
+    if (record.ruleType == kFixedDate) {
+      AddFixedDate(record, today_year, sink);
+      continue;
+    }
     switch (record.ruleType) {
-      case kFixedDate:
-        AddFixedDate(record, today_year, sink);
-        break;
       case kWeekdayOfMonth:
         AddWeekdayOfMonth(record, today_year, sink);
         break;
