@@ -149,9 +149,8 @@ void CheckRandomPicks(FileSystem& files, const Settings& settings,
 
 // The installation plan for the selected screens, printed with what callers
 // would then see; the display files it would write go to result.installs.
-void PreviewPlan(FileSystem& files, const Settings& settings,
-                 const CheckedBoard& board, const Selection& selection,
-                 PreviewResult& result) {
+void PreviewPlan(const Settings& settings, const CheckedBoard& board,
+                 const Selection& selection, PreviewResult& result) {
   std::string& out = result.text;
   InstallPlan plan;
   std::vector<std::string> warnings;
@@ -172,7 +171,7 @@ void PreviewPlan(FileSystem& files, const Settings& settings,
     out += "The run would warn: " + ShownText(line) + "\n";
   }
   out += "Callers would see:\n";
-  for (const TargetSight& sight : SeeTargets(settings, files, plan)) {
+  for (const TargetSight& sight : SeeTargets(board, plan)) {
     for (const std::string& line : SightLines(settings, sight)) {
       out += "  " + ShownText(line) + "\n";
     }
@@ -226,7 +225,7 @@ PreviewResult PreviewDate(FileSystem& files, const Settings& settings,
   if (selection.choice == Choice::kRandom) {
     CheckRandomPicks(files, settings, tables, result);
   } else {
-    PreviewPlan(files, settings, *board, selection, result);
+    PreviewPlan(settings, *board, selection, result);
   }
   return result;
 }

@@ -74,7 +74,7 @@ InstallPlan PlanToday(RunState& state, const CheckedBoard& board) {
   PlanSiblings(board,
                HolidayTargets(state.selection, state.settings.targets.size()),
                plan, warnings);
-  state.sights = SeeTargets(state.settings, state.platform.files, plan);
+  state.sights = SeeTargets(board, plan);
   for (const std::string& text : warnings) {
     state.platform.warn("dayvex: warning: " + text);
   }
@@ -93,7 +93,8 @@ void WarnOfHiddenScreens(const RunState& state) {
 
 }  // namespace
 
-std::string InstallLogLine(const RunState& state, const InstallPlan& plan) {
+std::string InstallLogLine(const RunState& state, const CheckedBoard& board,
+                           const InstallPlan& plan) {
   std::string line = "dayvex: installed " + IsoDate(state.today) + ":";
   const std::vector<std::string>& targets = state.settings.targets;
   const std::vector<ScreenEntry>& screens = state.selection.screens;
@@ -102,9 +103,11 @@ std::string InstallLogLine(const RunState& state, const InstallPlan& plan) {
     const ReplaceDisplay* replace =
         plan.ReplacementFor(static_cast<int>(t + 1));
     if (replace != nullptr) {
-      // The display file as it is on disk, not as DAYVEX.INI composed it.
+      // The display file as it is on disk, not as DAYVEX.INI composed it:
+      // as the board check resolved it, the name the run wrote it under.
+      const bool ascii = replace->path != board.Display(t, false).name;
       line += std::string(StripTrailingBlanks(screens[t].screenFile)) + " as " +
-              state.platform.files.MessagePath(replace->path);
+              board.Display(t, ascii).path;
       line += HiddenByText(state, t);
     } else if (t < screens.size()) {
       line += "no screen (" +
@@ -231,7 +234,7 @@ void Install(RunState& state, const CheckedBoard& board) {
     CarryOutPlan(plan, platform.files, platform.console,
                  {save ? &save->file() : nullptr, commit_save});
     WarnOfHiddenScreens(state);
-    platform.console.Print(InstallLogLine(state, plan));
+    platform.console.Print(InstallLogLine(state, board, plan));
     platform.console.NewLine();
   } catch (...) {
     commit_save();  // an error of the save came first, and is the one shown

@@ -18,10 +18,11 @@ namespace dayvex {
 /// trap.
 void RunProgram(RunMode mode, Platform& platform);
 
-/// The log line of a good installation run: the date, each target's screen
-/// and the display file it became (or "no screen"), and the rotation
-/// position saved.
-std::string InstallLogLine(const RunState& state, const InstallPlan& plan);
+/// The log line of a good installation run of `plan` on `board`: the date,
+/// each target's screen and the display file it became (or "no screen"),
+/// and the rotation position saved.
+std::string InstallLogLine(const RunState& state, const CheckedBoard& board,
+                           const InstallPlan& plan);
 
 }  // namespace dayvex
 

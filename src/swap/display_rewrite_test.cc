@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/profile.h"
+#include "swap/display_rewrite_model.h"
 
 namespace dayvex {
 namespace {
@@ -317,68 +318,74 @@ TEST(DisplayRewriteTest, ChunkBordersChangeNothing) {
   EXPECT_EQ(expected + lines + "\r\n", *out);
 }
 
-// The line-reading rule one byte at a time, as plainly as it can be said:
-// text ends at the first Ctrl-Z, NULs are dropped, a CR ends a line (an LF
-// right after it belongs to it), a CR right after a bare LF is text.
-std::string ReferenceRewrite(const std::string& in, const std::string& clear) {
-  const std::string text = WithoutNuls(in.substr(0, in.find('\x1A')));
-  std::vector<std::string> lines(1);
-  bool open = false, after_cr = false, after_lf = false;
-  for (char c : text) {
-    const bool was_cr = after_cr, was_lf = after_lf;
-    after_cr = after_lf = false;
-    if (was_cr && c == '\n') continue;
-    if (c == '\r' && !was_lf) {
-      lines.emplace_back();
-      open = false;
-      after_cr = true;
-      continue;
-    }
-    lines.back() += c;
-    open = true;
-    after_lf = c == '\n';
-  }
-  if (!open) lines.pop_back();
-  const bool dos_text = text.find('\r') != std::string::npos;
-  std::string out = clear + "\r\n";
-  for (std::size_t i = dos_text ? 1 : 0; i < lines.size(); ++i) {
-    out += lines[i] + "\r\n";
-  }
-  return out;
-}
-
-// Long runs of plain bytes (read eight at a time) mixed with every byte the
-// rule treats on its own, across chunk borders: the rewrite and the scan
-// agree with the plain rule.
+// Screens built from long runs of plain bytes and every byte the rules
+// treat on their own (CR, LF, NUL, ESC, Ctrl-Z), some with a SAUCE trailer
+// with or without its Ctrl-Z, some long enough for several chunks or with a
+// line end on a chunk border: the rewrite, its first line and the line
+// check agree with the plain rules under every option.
 TEST(DisplayRewriteTest, AgreesWithTheByteByByteRule) {
   std::mt19937 random(12);
   const std::string specials = {'\r', '\n', '\0', '\x1b', '\x1A'};
-  for (int round = 0; round < 200; ++round) {
+  std::vector<RewriteOptions> all;
+  for (const char* clear : {"", "@CLS@"}) {
+    for (FirstLineMode mode : {FirstLineMode::kReplace, FirstLineMode::kInsert,
+                               FirstLineMode::kPrefix}) {
+      for (SauceMode sauce : {SauceMode::kStrip, SauceMode::kKeep}) {
+        for (LineEnds ends : {LineEnds::kDos, LineEnds::kAsIs}) {
+          all.push_back({clear, mode, sauce, ends});
+        }
+      }
+    }
+  }
+  const std::string trailers[] = {"", kSauce, kSauce.substr(1), Sauce(3, 80),
+                                  Sauce(3, 80).substr(1)};
+  for (int round = 0; round < 400; ++round) {
+    // Some long screens start with a line that ends (or holds a bare LF
+    // and a CR) across the first chunk border.
     std::string art;
-    const std::size_t size = random() % (round < 150 ? 200 : 3 * kRewriteChunk);
+    if (round >= 300 && round % 10 == 3) {
+      art = std::string(kRewriteChunk - 1, 'T') +
+            (round % 20 == 3 ? "\r\n" : "\n\r");
+    }
+    const std::size_t size = random() % (round < 300 ? 200 : 3 * kRewriteChunk);
     while (art.size() < size) {
       if (random() % 3 == 0) {
         art += specials[random() % (round % 4 == 0 ? 5 : 4)];
         if (random() % 4 == 0) art += specials[random() % 3];
       } else {
-        art +=
-            std::string(random() % 40, static_cast<char>('A' + random() % 26));
+        art += std::string(random() % (round % 7 == 0 ? 6000 : 40),
+                           static_cast<char>('A' + random() % 26));
         if (random() % 8 == 0) art += std::string(random() % 20, '\0');
       }
     }
-    SCOPED_TRACE(::testing::Message() << "round " << round);
-    const std::string text = art.substr(0, art.find('\x1A'));
-    const std::string kept = WithoutNuls(text);
-    auto out =
-        Rewritten(art, {"@CLS@", FirstLineMode::kReplace, SauceMode::kStrip});
-    if (kept.empty()) {
-      EXPECT_FALSE(out.has_value());
-      continue;
+    if (round % 5 == 1 && art.size() > kRewriteChunk) {
+      // A line end, or a bare LF and its CR, across the first chunk border.
+      art.replace(kRewriteChunk - 1, 2, round % 2 ? "\r\n" : "\n\r");
     }
-    ASSERT_TRUE(out.has_value());
-    EXPECT_EQ(ReferenceRewrite(art, "@CLS@"), *out);
+    art += trailers[random() % 5];
+    SCOPED_TRACE(::testing::Message() << "round " << round);
+    for (const RewriteOptions& options : all) {
+      SCOPED_TRACE(::testing::Message()
+                   << '"' << options.clear_line << "\" mode "
+                   << static_cast<int>(options.first_line) << " sauce "
+                   << static_cast<int>(options.sauce) << " ends "
+                   << static_cast<int>(options.line_ends));
+      const rewrite_model::RewriteModel model =
+          rewrite_model::ModelRewrite(art, options);
+      ASSERT_EQ(model.out, Rewritten(art, options));
+      MemorySource source(Bytes(art));
+      EXPECT_EQ(model.out.has_value(), ScreenHoldsLine(source, options));
+      const std::optional<std::string> first =
+          FirstDisplayLine(source, options);
+      ASSERT_EQ(model.out.has_value(), first.has_value());
+      if (first) {
+        EXPECT_EQ(model.first_line, *first);
+      }
+    }
     MemorySource source(Bytes(art));
     const ScreenShape shape = ScanScreen(source);
+    const std::string kept =
+        WithoutNuls(art.substr(0, std::min(art.find('\x1A'), art.size())));
     EXPECT_EQ(kept.size(), shape.text_bytes);
     EXPECT_EQ(kept.find('\r') != std::string::npos, shape.has_cr);
   }

@@ -6,7 +6,9 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "formats/zip/zip_reader.h"
 #include "holidaydb/holiday_db.h"
@@ -169,6 +171,15 @@ Error NoLineError(std::string_view name) {
 
 void BoardReader::RequireLine(std::string_view screen_file) {
   if (!settings_.profile.rewrites()) return;
+  if (VariantOf(screen_file, settings_) == Variant::kNone) return;
+  RequireLine(screen_file, files_.HasData(SourceFile(settings_, screen_file))
+                               ? ScreenVerdict::Place::kSource
+                               : ScreenVerdict::Place::kArchive);
+}
+
+void BoardReader::RequireLine(std::string_view screen_file,
+                              ScreenVerdict::Place place) {
+  if (!settings_.profile.rewrites()) return;
   const Variant variant = VariantOf(screen_file, settings_);
   if (variant == Variant::kNone) return;
   const RewriteOptions options =
@@ -176,10 +187,10 @@ void BoardReader::RequireLine(std::string_view screen_file) {
   const std::string source = SourceFile(settings_, screen_file);
   const std::string bare(StripTrailingBlanks(screen_file));
   bool holds_line = true;
-  if (files_.HasData(source)) {
+  if (place == ScreenVerdict::Place::kSource) {
     std::unique_ptr<ByteSource> in = files_.OpenSource(source);
     holds_line = ScreenHoldsLine(*in, options);
-  } else if (archive_) {
+  } else if (place == ScreenVerdict::Place::kArchive && archive_) {
     auto it = archive_->decoded.find(bare);
     if (it == archive_->decoded.end()) return;
     MemorySource in(it->second);
@@ -219,18 +230,39 @@ std::string ScreenKey(std::string_view screen_file) {
 // exists), so that names can be compared as files.
 struct FileIdentity {
   std::string path;
-  bool exists = false;
-  uint64_t device = 0, inode = 0;
+  std::string plain;  // `path` without "." components, as paths compare
+  bool path_known = true;
+  std::optional<FileInfo> info;  // nullopt when it could not be looked at
+  bool exists() const { return info && info->kind != FileInfo::Kind::kMissing; }
+  void SetPath(std::string resolved) {
+    path = std::move(resolved);
+    plain = WithoutDotComponents(path);
+  }
 };
 
 FileIdentity IdentityOf(FileSystem& files, std::string_view name) {
-  FileIdentity id{files.Resolve(name)};
+  FileIdentity id;
+  id.SetPath(files.Resolve(name));
   try {
-    FileInfo info = files.Stat(name);
-    id.exists = info.kind != FileInfo::Kind::kMissing;
-    id.device = info.device;
-    id.inode = info.inode;
+    id.info = files.Stat(name);
   } catch (const Error&) {
+  }
+  return id;
+}
+
+// The identity of a file that is only compared with others: an existing
+// one by its device and inode alone (a name of the same path is the same
+// file), another one by its path too.
+FileIdentity ComparedIdentityOf(FileSystem& files, std::string_view name) {
+  FileIdentity id;
+  try {
+    id.info = files.Stat(name);
+  } catch (const Error&) {
+  }
+  if (id.exists()) {
+    id.path_known = false;
+  } else {
+    id.SetPath(files.Resolve(name));
   }
   return id;
 }
@@ -238,8 +270,9 @@ FileIdentity IdentityOf(FileSystem& files, std::string_view name) {
 // True when the two are one file: the same resolved path, or both existing
 // with the same device and inode (links, "..", a drive letter).
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {
-  return WithoutDotComponents(a.path) == WithoutDotComponents(b.path) ||
-         (a.exists && b.exists && a.device == b.device && a.inode == b.inode);
+  return (a.path_known && b.path_known && a.plain == b.plain) ||
+         (a.exists() && b.exists() && a.info->device == b.info->device &&
+          a.info->inode == b.info->inode);
 }
 
 bool LeavesDirectory(std::string_view text) {
@@ -333,11 +366,26 @@ class ProtectedSet {
     for (const ProtectedFile& row : table) {
       if (row.kind == ProtectedFile::Kind::kScreens) {
         screen_dir_ = row.name;
-      } else {
+      } else if (row.name == kConfigFileName) {
+        // A bare name lies in the folder where relative names start.
         named_.push_back({IdentityOf(files, row.name), row.what});
+        folder_ = ParentPath(named_.back().id.path);
+      } else {
+        named_.push_back({ComparedIdentityOf(files, row.name), row.what});
+        if (row.name == kAsideRecordName) {
+          const std::optional<FileInfo>& info = named_.back().id.info;
+          aside_record_missing_ =
+              info && info->kind == FileInfo::Kind::kMissing;
+        }
       }
     }
+    if (!folder_) folder_ = ParentPath(files.Resolve("x"));
   }
+
+  // The folder where relative names start, as the file system spells it.
+  const std::string& folder() const { return *folder_; }
+  // True when the record of the files set aside was seen not to exist.
+  bool aside_record_missing() const { return aside_record_missing_; }
 
   // What the display file of this identity is, for each row it matches.
   std::vector<std::string> Matches(std::string_view display,
@@ -376,8 +424,8 @@ class ProtectedSet {
     if (added) {
       try {
         it->second = IdentityOf(files_, dos_dir == "." ? "." : dos_dir + ".");
-        it->second.path =
-            it->second.path.substr(0, it->second.path.find_last_of('/'));
+        it->second.SetPath(
+            it->second.path.substr(0, it->second.path.find_last_of('/')));
       } catch (const Error&) {
       }
     }
@@ -389,14 +437,28 @@ class ProtectedSet {
   std::vector<Named> named_;
   std::optional<std::string> screen_dir_;
   std::map<std::string, FileIdentity> directories_;
+  std::optional<std::string> folder_;
+  bool aside_record_missing_ = false;
+};
+
+// What the board check found: the settings' problems, and (when it got as
+// far as the display files) each display file as it looked it up.
+struct BoardFindings {
+  std::vector<Error> problems;
+  std::string folder;
+  std::vector<CheckedDisplay> displays;  // two for each target
+  bool aside_record_missing = false;
 };
 
 // Display files that are a protected file or another target's display file.
 void AddDisplayFileProblems(const Settings& settings, FileSystem& files,
                             std::span<const HolidayRecord> database,
-                            std::vector<Error>& out) {
+                            BoardFindings& found) {
+  std::vector<Error>& out = found.problems;
   const std::vector<ProtectedFile> table = ProtectedFiles(settings);
   ProtectedSet kept(files, table, database);
+  found.folder = kept.folder();
+  found.aside_record_missing = kept.aside_record_missing();
   struct Display {
     FileIdentity id;
     std::size_t target;
@@ -404,8 +466,7 @@ void AddDisplayFileProblems(const Settings& settings, FileSystem& files,
   std::vector<Display> displays;
   for (std::size_t t = 0; t < settings.targets.size(); ++t) {
     for (const bool ascii : {false, true}) {
-      const std::string name =
-          DisplayFile(settings, t, DisplayExt(settings, ascii));
+      std::string name = DisplayFile(settings, t, DisplayExt(settings, ascii));
       Display display{IdentityOf(files, name), t};
       for (const std::string& what : kept.Matches(name, display.id)) {
         out.emplace_back(ErrorCode::kDisplayFileUnsafe, name,
@@ -420,9 +481,23 @@ void AddDisplayFileProblems(const Settings& settings, FileSystem& files,
                                " name the same display file");
         }
       }
+      found.displays.push_back(
+          {std::move(name), display.id.path,
+           BoardRelativePath(found.folder, display.id.plain), display.id.info});
       displays.push_back(std::move(display));
     }
   }
+}
+
+BoardFindings CheckBoardSettings(const Settings& settings, FileSystem& files,
+                                 std::span<const HolidayRecord> database) {
+  BoardFindings found;
+  AddPathKeyProblems(settings, found.problems);
+  if (!found.problems.empty()) return found;
+  AddNameProblems(settings, files, found.problems);
+  if (!found.problems.empty()) return found;
+  AddDisplayFileProblems(settings, files, database, found);
+  return found;
 }
 
 }  // namespace
@@ -445,13 +520,7 @@ std::vector<ProtectedFile> ProtectedFiles(const Settings& settings) {
 std::vector<Error> BoardSettingsProblems(
     const Settings& settings, FileSystem& files,
     std::span<const HolidayRecord> database) {
-  std::vector<Error> problems;
-  AddPathKeyProblems(settings, problems);
-  if (!problems.empty()) return problems;
-  AddNameProblems(settings, files, problems);
-  if (!problems.empty()) return problems;
-  AddDisplayFileProblems(settings, files, database, problems);
-  return problems;
+  return CheckBoardSettings(settings, files, database).problems;
 }
 
 CheckedBoard::CheckedBoard(const Settings& settings, FileSystem& files,
@@ -482,10 +551,13 @@ bool CheckedBoard::NamesScreen(std::string_view file) const {
 
 CheckedBoard CheckBoard(const Settings& settings, FileSystem& files,
                         std::span<const HolidayRecord> database) {
-  std::vector<Error> problems =
-      BoardSettingsProblems(settings, files, database);
-  if (!problems.empty()) throw problems.front();
-  return CheckedBoard(settings, files, database);
+  BoardFindings found = CheckBoardSettings(settings, files, database);
+  if (!found.problems.empty()) throw found.problems.front();
+  CheckedBoard board(settings, files, database);
+  board.folder_ = std::move(found.folder);
+  board.displays_ = std::move(found.displays);
+  board.aside_record_missing_ = found.aside_record_missing;
+  return board;
 }
 
 const ReplaceDisplay* InstallPlan::ReplacementFor(int screen) const {
@@ -499,34 +571,43 @@ const ReplaceDisplay* InstallPlan::ReplacementFor(int screen) const {
 namespace {
 
 // Everything that can stop the run, found before the first step: the
-// archive, then each screen that is on, in order.
-void RequireScreens(BoardReader& reader, std::span<const ScreenEntry> screens) {
+// archive, then each screen that is on, in order. Returns where each
+// screen is (kNowhere for one that is off).
+std::vector<ScreenVerdict::Place> RequireScreens(
+    BoardReader& reader, std::span<const ScreenEntry> screens) {
   if (!reader.settings().ARCHIVE.empty()) reader.RequireArchive();
+  std::vector<ScreenVerdict::Place> places;
   for (const ScreenEntry& screen : screens) {
+    places.push_back(ScreenVerdict::Place::kNowhere);
     if (screen.off != 0) continue;
     const ScreenVerdict verdict = reader.Judge(screen.screenFile);
     if (verdict.error) throw VerdictError(verdict, screen.screenFile);
+    places.back() = verdict.place;
   }
+  return places;
 }
 
 // An old display file of a target in use: it goes, unless nothing is there.
-void PlanOldDisplayFile(const std::string& path, FileSystem& files,
+// The board check looked at it; one it could not look at is asked again,
+// for the reason.
+void PlanOldDisplayFile(const CheckedDisplay& display, FileSystem& files,
                         std::vector<InstallStep>& steps) {
-  FileInfo info = files.Stat(path);
+  const FileInfo info = display.info ? *display.info : files.Stat(display.name);
   if (info.kind == FileInfo::Kind::kMissing) return;
   if (!info.regular()) {
     throw Error(ErrorCode::kPathFileAccess,
-                files.Resolve(path) + (info.kind == FileInfo::Kind::kDirectory
-                                           ? ": is a directory"
-                                           : ": not a regular file"));
+                display.path + (info.kind == FileInfo::Kind::kDirectory
+                                    ? ": is a directory"
+                                    : ": not a regular file"));
   }
   if (!info.owner_writable) {
     throw Error(ErrorCode::kPermissionDenied,
-                files.MessagePath(path) +
+                files.MessagePath(display.name) +
                     ": the file is read-only; dayvex does not replace it",
                 {}, "make it writable with chmod u+w if dayvex may replace it");
   }
-  steps.push_back(RemoveDisplay{path, info.size > 0});
+  steps.push_back(
+      RemoveDisplay{display.name, info.size > 0, false, display.board_path});
 }
 
 // Which of today's screens are in the source directory as the steps go:
@@ -535,6 +616,22 @@ void PlanOldDisplayFile(const std::string& path, FileSystem& files,
 class SourceDirectory {
  public:
   explicit SourceDirectory(BoardReader& reader) : reader_(reader) {}
+
+  // What the reader's verdict found: a screen at `place` before the run
+  // (kNowhere: not looked for).
+  void Found(const ScreenEntry& screen, ScreenVerdict::Place place) {
+    if (place == ScreenVerdict::Place::kNowhere) return;
+    const std::string_view bare = StripTrailingBlanks(screen.screenFile);
+    const std::string key = ToUpperAscii(bare);
+    // The first name of a screen is the one its copies use, as when the
+    // steps look it up in order.
+    if (place == ScreenVerdict::Place::kSource) {
+      where_.try_emplace(key, ScreenSource(ScreenOnDisk{SourceFile(
+                                  reader_.settings(), screen.screenFile)}));
+    } else {
+      where_.try_emplace(key, std::nullopt);
+    }
+  }
 
   // Where the screen is: nullopt when it is not there (or not safely
   // named). The archive is asked for one that is not on disk.
@@ -579,22 +676,24 @@ class SourceDirectory {
 
 // Target `t`'s new display files: the screen through the profile's rewrite,
 // and the empty ASCII file beside an ANSI screen when the board wants both.
-void PlanTarget(const Settings& settings, std::size_t t,
+void PlanTarget(const CheckedBoard& board, std::size_t t,
                 const ScreenEntry& screen, SourceDirectory& sources,
                 std::vector<InstallStep>& steps) {
+  const Settings& settings = board.settings();
   const int number = static_cast<int>(t + 1);
   const bool ascii = VariantOf(screen.screenFile, settings) == Variant::kAscii;
   std::optional<ScreenSource> source = sources.Find(screen);
-  ReplaceDisplay replace{
-      number, DisplayFile(settings, t, DisplayExt(settings, ascii)),
-      source ? *source : sources.Extract(screen), std::nullopt};
+  const CheckedDisplay& display = board.Display(t, ascii);
+  ReplaceDisplay replace{number, display.name,
+                         source ? *source : sources.Extract(screen),
+                         std::nullopt, display.board_path};
   if (settings.profile.rewrites()) {
     replace.rewrite = settings.profile.OptionsFor(ascii);
   }
   steps.push_back(std::move(replace));
   if (!ascii && settings.profile.ascii_twin) {
-    steps.push_back(CreateEmptyDisplay{
-        number, DisplayFile(settings, t, DisplayExt(settings, true))});
+    const CheckedDisplay& twin = board.Display(t, true);
+    steps.push_back(CreateEmptyDisplay{number, twin.name, twin.board_path});
   }
 }
 
@@ -629,7 +728,8 @@ InstallPlan PlanInstallation(const CheckedBoard& board,
   const std::span<const ScreenEntry> today(
       screens.data(), std::min(screens.size(), settings.targets.size()));
   BoardReader reader(settings, files);
-  RequireScreens(reader, today);
+  const std::vector<ScreenVerdict::Place> places =
+      RequireScreens(reader, today);
 
   InstallPlan plan;
   plan.targets_filled = static_cast<int>(today.size());
@@ -637,22 +737,23 @@ InstallPlan PlanInstallation(const CheckedBoard& board,
       settings.profile.rewrites() && (!settings.profile.clear_ansi.empty() ||
                                       !settings.profile.clear_ascii.empty());
   for (std::size_t t = 0; t < settings.targets.size(); ++t) {
-    PlanOldDisplayFile(DisplayFile(settings, t, settings.ANSI), files,
-                       plan.steps);
-    PlanOldDisplayFile(DisplayFile(settings, t, DisplayExt(settings, true)),
-                       files, plan.steps);
+    PlanOldDisplayFile(board.Display(t, false), files, plan.steps);
+    PlanOldDisplayFile(board.Display(t, true), files, plan.steps);
   }
   // A screen that would leave its display file without a line stops the
   // run while it writes the display files: found here, before the first
   // step (and after what the old display files refuse, as the run meets
   // them), so that the preview and the dry run say it too.
-  for (const ScreenEntry& screen : today) {
-    if (screen.off == 0) reader.RequireLine(screen.screenFile);
+  for (std::size_t t = 0; t < today.size(); ++t) {
+    if (today[t].off == 0) reader.RequireLine(today[t].screenFile, places[t]);
   }
   SourceDirectory sources(reader);
   for (std::size_t t = 0; t < today.size(); ++t) {
+    sources.Found(today[t], places[t]);
+  }
+  for (std::size_t t = 0; t < today.size(); ++t) {
     if (today[t].off == 0) {
-      PlanTarget(settings, t, today[t], sources, plan.steps);
+      PlanTarget(board, t, today[t], sources, plan.steps);
     }
   }
   MarkReplacedDisplayFiles(plan.steps);
@@ -716,31 +817,56 @@ int ScreenOf(const InstallStep& step) {
   return 0;
 }
 
-ScriptLine StepLine(std::size_t n, std::string message, std::string command,
-                    std::string note = {}) {
-  ScriptLine line{ScriptLine::Kind::kStep, n, std::move(message),
-                  std::move(command), std::move(note)};
-  if (line.note.empty()) line.note = line.command;
-  return line;
-}
+// The script as it is written: its lines, with their words (the commands
+// and the notes) only when they are wanted; carrying the plan out reads
+// the messages and the steps alone.
+class Script {
+ public:
+  explicit Script(bool words) : words_(words) {}
+
+  bool words() const { return words_; }
+  // The line of step `n`: `words` gives its command and its note (the
+  // command when empty), asked only when the words are wanted.
+  template <typename Words>
+  void Step(std::size_t n, std::string message, Words&& words) {
+    ScriptLine line{ScriptLine::Kind::kStep, n, std::move(message), {}, {}};
+    if (words_) {
+      std::tie(line.command, line.note) = words();
+      if (line.note.empty()) line.note = line.command;
+    }
+    lines_.push_back(std::move(line));
+  }
+  void Add(ScriptLine line) { lines_.push_back(std::move(line)); }
+  std::vector<ScriptLine> Take() { return std::move(lines_); }
+
+ private:
+  bool words_;
+  std::vector<ScriptLine> lines_;
+};
+
+using Words = std::pair<std::string, std::string>;  // command, note
 
 // The old display files go: "DEL" and its message, or the silent probe.
-void ScriptOldDisplayFiles(const InstallPlan& plan,
-                           std::vector<ScriptLine>& script) {
+void ScriptOldDisplayFiles(const InstallPlan& plan, Script& script) {
   for (std::size_t n = 0; n < plan.steps.size(); ++n) {
     const auto* remove = std::get_if<RemoveDisplay>(&plan.steps[n]);
     if (remove == nullptr) continue;
     if (remove->had_data) {
-      script.push_back(StepLine(n, "Deleted old file.", "DEL " + remove->path));
+      script.Step(n, "Deleted old file.", [&] {
+        return Words{"DEL " + remove->path, {}};
+      });
     } else {
-      script.push_back(StepLine(n, {}, {}, "remove the empty " + remove->path));
+      script.Step(n, {}, [&] {
+        return Words{{}, "remove the empty " + remove->path};
+      });
     }
   }
 }
 
-// The extractions, once for each entry, before the first copy.
-void ScriptExtractions(const InstallPlan& plan,
-                       std::vector<ScriptLine>& script) {
+// The extractions, once for each entry, before the first copy: words
+// only.
+void ScriptExtractions(const InstallPlan& plan, Script& script) {
+  if (!script.words()) return;
   std::set<const std::vector<uint8_t>*> said;
   for (const InstallStep& step : plan.steps) {
     const auto* replace = std::get_if<ReplaceDisplay>(&step);
@@ -749,39 +875,41 @@ void ScriptExtractions(const InstallPlan& plan,
     if (entry == nullptr || !said.insert(entry->bytes.get()).second) continue;
     std::string command =
         "PKUNZIP -en " + entry->archive + " " + entry->field + " " + entry->dir;
-    script.push_back(
+    script.Add(
         {ScriptLine::Kind::kWords, 0, {}, command, command + " (into memory)"});
   }
 }
 
 // Each target's copy and empty file, and the colour reset after each.
-void ScriptTargets(const InstallPlan& plan, std::vector<ScriptLine>& script) {
+void ScriptTargets(const InstallPlan& plan, Script& script) {
   for (int t = 1; t <= plan.targets_filled; ++t) {
     for (std::size_t n = 0; n < plan.steps.size(); ++n) {
       const InstallStep& step = plan.steps[n];
       if (ScreenOf(step) != t) continue;
       if (const auto* replace = std::get_if<ReplaceDisplay>(&step)) {
-        script.push_back(StepLine(
-            n, {},
-            "COPY " + CopiedFrom(replace->source) + " " + replace->path));
+        script.Step(n, {}, [&] {
+          return Words{
+              "COPY " + CopiedFrom(replace->source) + " " + replace->path, {}};
+        });
       } else {
         const auto& empty = std::get<CreateEmptyDisplay>(step);
-        script.push_back(StepLine(n, {}, {}, "create the empty " + empty.path));
+        script.Step(n, {}, [&] {
+          return Words{{}, "create the empty " + empty.path};
+        });
       }
     }
     ScriptLine end;
     end.kind = ScriptLine::Kind::kEndScreen;
-    script.push_back(std::move(end));
+    script.Add(std::move(end));
   }
 }
 
 // The clean-up of the source directory, then the clear-screen messages,
 // each with its display file's check.
-void ScriptSourcesAndClearScreens(const InstallPlan& plan,
-                                  std::vector<ScriptLine>& script) {
+void ScriptSourcesAndClearScreens(const InstallPlan& plan, Script& script) {
   for (std::size_t n = 0; n < plan.steps.size(); ++n) {
     if (const auto* remove = std::get_if<RemoveSource>(&plan.steps[n])) {
-      script.push_back(StepLine(n, {}, "del " + remove->path));
+      script.Step(n, {}, [&] { return Words{"del " + remove->path, {}}; });
     }
   }
   // The clear-screen step says what it does only where it writes a clear
@@ -789,63 +917,71 @@ void ScriptSourcesAndClearScreens(const InstallPlan& plan,
   if (plan.writes_clear_lines) {
     ScriptLine wait;
     wait.message = "One moment please...";
-    script.push_back(std::move(wait));
+    script.Add(std::move(wait));
   }
   for (std::size_t n = 0; n < plan.steps.size(); ++n) {
     if (const auto* replace = std::get_if<ReplaceDisplay>(&plan.steps[n])) {
       const bool clears =
           replace->rewrite && !replace->rewrite->clear_line.empty();
-      script.push_back({ScriptLine::Kind::kConfirm,
-                        n,
-                        clears ? "Adding clear screen to file#" +
-                                     ConsoleNumber(replace->screen) + "..."
-                               : std::string(),
-                        {},
-                        RewriteNote(*replace)});
+      script.Add({ScriptLine::Kind::kConfirm,
+                  n,
+                  clears ? "Adding clear screen to file#" +
+                               ConsoleNumber(replace->screen) + "..."
+                         : std::string(),
+                  {},
+                  script.words() ? RewriteNote(*replace) : std::string()});
     }
   }
 }
 
 // SIBLINGS=aside: the record and the moves before everything else (`last`
 // false), or the record once they are done (`last`).
-void ScriptSiblings(const InstallPlan& plan, bool last,
-                    std::vector<ScriptLine>& script) {
+void ScriptSiblings(const InstallPlan& plan, bool last, Script& script) {
   for (std::size_t n = 0; n < plan.steps.size(); ++n) {
     const InstallStep& step = plan.steps[n];
     if (const auto* record = std::get_if<WriteAsideRecord>(&step)) {
       if (record->after_moves != last) continue;
-      script.push_back(StepLine(
-          n, {}, {},
-          (record->entries.empty() ? "remove the record of the files set "
-                                     "aside, "
-                                   : "write the record of the files set "
-                                     "aside, ") +
-              record->path));
+      script.Step(n, {}, [&] {
+        return Words{{},
+                     (record->entries.empty()
+                          ? "remove the record of the files set aside, "
+                          : "write the record of the files set aside, ") +
+                         record->path};
+      });
     } else if (last) {
       continue;
     } else if (const auto* away = std::get_if<SetAsideSibling>(&step)) {
-      script.push_back(StepLine(
-          n, {}, {},
-          "set aside " + away->entry.path + " in " + ParentPath(away->aside)));
+      script.Step(n, {}, [&] {
+        return Words{
+            {},
+            "set aside " + away->entry.path + " in " + ParentPath(away->aside)};
+      });
     } else if (const auto* back = std::get_if<BringBackSibling>(&step)) {
-      script.push_back(StepLine(n, {}, {},
-                                "bring back " + back->entry.path + " from " +
-                                    ParentPath(back->aside)));
+      script.Step(n, {}, [&] {
+        return Words{{},
+                     "bring back " + back->entry.path + " from " +
+                         ParentPath(back->aside)};
+      });
     }
   }
 }
 
-}  // namespace
-
-std::vector<ScriptLine> PlanScript(const InstallPlan& plan) {
-  std::vector<ScriptLine> script;
+// The plan's script, with its words or without.
+std::vector<ScriptLine> WriteScript(const InstallPlan& plan, bool words) {
+  Script script(words);
   ScriptSiblings(plan, false, script);
   ScriptOldDisplayFiles(plan, script);
   ScriptExtractions(plan, script);
   ScriptTargets(plan, script);
   ScriptSourcesAndClearScreens(plan, script);
   ScriptSiblings(plan, true, script);
-  return script;
+  return script.Take();
+}
+
+}  // namespace
+
+std::vector<ScriptLine> PlanScript(const InstallPlan& plan) {
+  return WriteScript(plan, true);
 }
 
 std::vector<std::string> PlanCommands(const InstallPlan& plan) {
@@ -1018,7 +1154,8 @@ void CarryOutPlan(const InstallPlan& plan, FileSystem& files, Console& console,
   };
   // What the loop sets aside goes back when it throws.
   SiblingMoves siblings(files);
-  for (const ScriptLine& line : PlanScript(plan)) {
+  // The messages and steps of the script; its words are the preview's.
+  for (const ScriptLine& line : WriteScript(plan, false)) {
     say(line.message);
     switch (line.kind) {
       case ScriptLine::Kind::kStep:

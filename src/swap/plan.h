@@ -83,6 +83,9 @@ class BoardReader {
   /// display file, when the board's profile rewrites the screen (found by
   /// Judge) and it holds no line for that rewrite.
   void RequireLine(std::string_view screen_file);
+  /// The same for a screen that Judge found at `place`, which is not
+  /// looked for again.
+  void RequireLine(std::string_view screen_file, ScreenVerdict::Place place);
   /// The decoded archive entry (after Judge found it there).
   std::vector<uint8_t> TakeEntry(std::string_view screen_file);
 
@@ -97,13 +100,40 @@ class BoardReader {
   std::unique_ptr<Archive> archive_;
 };
 
+/// A display file as the board check looked it up: the plan and the sight
+/// of the callers start from it instead of looking again.
+struct CheckedDisplay {
+  std::string name;  // as composed from DAYVEX.INI
+  std::string path;  // as the file system resolves it
+  /// `path` without "." components, relative to the board folder when it
+  /// lies under it (what BoardPath gives).
+  std::string board_path;
+  /// What the name points at; nullopt when it could not be looked at (the
+  /// plan asks again, and stops with the reason).
+  std::optional<FileInfo> info;
+};
+
 /// A board whose settings passed the board check, against the screens of
 /// one database: the only thing a plan is made from. Made by CheckBoard;
-/// the database it was checked against must outlive it.
+/// the database it was checked against must outlive it. It holds what the
+/// check saw of the display files and of the record of the files set
+/// aside, which the plan starts from: a board is checked again before the
+/// next plan once its files have changed (each run checks it).
 class CheckedBoard {
  public:
   const Settings& settings() const { return settings_; }
   FileSystem& files() const { return *files_; }
+  /// The folder where relative names start, as the file system spells it
+  /// ("." when it resolves names relative to it).
+  const std::string& folder() const { return folder_; }
+  /// Target `target`'s (from 0) ANSI display file, or the ASCII one the
+  /// board's package reads (`ascii`).
+  const CheckedDisplay& Display(std::size_t target, bool ascii) const {
+    return displays_[2 * target + (ascii ? 1 : 0)];
+  }
+  /// True when the check saw that there is no record of the files set
+  /// aside (dayvex.asd).
+  bool aside_record_missing() const { return aside_record_missing_; }
   /// True when the database the check looked at names every one of these
   /// screens that is safely named: a plan installs only such screens.
   bool Covers(std::span<const ScreenEntry> screens) const;
@@ -120,6 +150,9 @@ class CheckedBoard {
   Settings settings_;
   FileSystem* files_;
   std::span<const HolidayRecord> database_;
+  std::string folder_;
+  std::vector<CheckedDisplay> displays_;  // two for each target
+  bool aside_record_missing_ = false;
 };
 
 /// One row of the files a display file may never be.
@@ -183,6 +216,7 @@ struct RemoveDisplay {
   std::string path;
   bool had_data = true;
   bool replaced = false;
+  std::string board_path;  // as the board check found it (BoardPath)
 };
 /// Target `screen`'s display file becomes the screen, rewritten on the
 /// way (no rewrite: copied as it is).
@@ -191,11 +225,13 @@ struct ReplaceDisplay {
   std::string path;
   ScreenSource source;
   std::optional<RewriteOptions> rewrite;
+  std::string board_path;  // as the board check found it (BoardPath)
 };
 /// The empty ASCII display file beside an ANSI screen.
 struct CreateEmptyDisplay {
   int screen = 0;
   std::string path;
+  std::string board_path;  // as the board check found it (BoardPath)
 };
 /// With an archive, one of today's screens leaves the source directory; an
 /// extracted one was never written there.

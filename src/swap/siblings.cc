@@ -2,6 +2,7 @@
 #include "swap/siblings.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "base/error.h"
@@ -23,9 +24,19 @@ void AddOnce(std::vector<std::string>& list, const std::string& item) {
   if (!Contains(list, item)) list.push_back(item);
 }
 
-std::optional<std::string> Resolved(FileSystem& files, std::string_view name) {
-  return BoardPath(files, name);
-}
+// Names looked up as BoardPath does, the board folder being known.
+struct BoardLookup {
+  FileSystem& files;
+  const std::string& folder;
+  std::optional<std::string> operator()(std::string_view name) const {
+    try {
+      return BoardRelativePath(folder,
+                               WithoutDotComponents(files.Resolve(name)));
+    } catch (const Error&) {
+      return std::nullopt;
+    }
+  }
+};
 
 bool IsRegular(FileSystem& files, const std::string& path) {
   try {
@@ -74,14 +85,16 @@ std::string Joined(const std::vector<std::string>& parts, std::size_t from,
 
 // WWIV: the target folder is gfiles/ or a menu set's menus/<set>/gfiles/;
 // the callers of each menu set look in its gfiles first, then in gfiles/.
-std::vector<FolderGroup> WwivGroups(FileSystem& files, const std::string& dir) {
+std::vector<FolderGroup> WwivGroups(const BoardLookup& look,
+                                    const std::string& dir) {
+  FileSystem& files = look.files;
   const std::string parent = ParentPath(dir);
   const std::string menus = ParentPath(parent);
   if (EqualsIgnoringCase(BaseName(dir), "gfiles") && parent != "." &&
       EqualsIgnoringCase(BaseName(menus), "menus")) {
     LookupFolder set = Folder(dir, true);
     std::optional<std::string> gfiles =
-        Resolved(files, JoinPath(ParentPath(menus), "gfiles"));
+        look(JoinPath(ParentPath(menus), "gfiles"));
     FolderGroup group{"menu set " + BaseName(parent), {set}};
     if (gfiles && files.IsDirectory(*gfiles)) {
       group.folders.push_back(Folder(*gfiles));
@@ -90,11 +103,10 @@ std::vector<FolderGroup> WwivGroups(FileSystem& files, const std::string& dir) {
   }
   std::vector<FolderGroup> groups;
   if (EqualsIgnoringCase(BaseName(dir), "gfiles")) {
-    if (std::optional<std::string> sets =
-            Resolved(files, JoinPath(parent, "menus"))) {
+    if (std::optional<std::string> sets = look(JoinPath(parent, "menus"))) {
       for (const std::string& name : files.List(*sets)) {
         std::optional<std::string> g =
-            Resolved(files, JoinPath(JoinPath(*sets, name), "gfiles"));
+            look(JoinPath(JoinPath(*sets, name), "gfiles"));
         if (!g || !files.IsDirectory(*g)) continue;
         groups.push_back({"menu set " + name, {Folder(*g, true), Folder(dir)}});
       }
@@ -105,8 +117,9 @@ std::vector<FolderGroup> WwivGroups(FileSystem& files, const std::string& dir) {
 }
 
 // Synchronet: mods/text/... takes the place of text/... one file at a time.
-std::vector<FolderGroup> SynchronetGroups(FileSystem& files,
+std::vector<FolderGroup> SynchronetGroups(const BoardLookup& look,
                                           const std::string& dir) {
+  FileSystem& files = look.files;
   const std::vector<std::string> parts = Components(dir);
   for (std::size_t i = parts.size(); i-- > 0;) {
     if (!EqualsIgnoringCase(parts[i], "text")) continue;
@@ -115,7 +128,7 @@ std::vector<FolderGroup> SynchronetGroups(FileSystem& files,
       const std::string root = Joined(parts, 0, i - 1);
       const std::string text_dir = JoinPath(root, "text");
       std::optional<std::string> text =
-          Resolved(files, rest.empty() ? text_dir : JoinPath(text_dir, rest));
+          look(rest.empty() ? text_dir : JoinPath(text_dir, rest));
       FolderGroup group{"", {Folder(dir, false, true)}};
       if (text && files.IsDirectory(*text)) {
         group.folders.push_back(Folder(*text));
@@ -125,7 +138,7 @@ std::vector<FolderGroup> SynchronetGroups(FileSystem& files,
     const std::string root = Joined(parts, 0, i);
     const std::string mods_text = JoinPath(JoinPath(root, "mods"), "text");
     std::optional<std::string> mods =
-        Resolved(files, rest.empty() ? mods_text : JoinPath(mods_text, rest));
+        look(rest.empty() ? mods_text : JoinPath(mods_text, rest));
     if (mods && files.IsDirectory(*mods)) {
       return {{"", {Folder(*mods, false, true), Folder(dir)}}};
     }
@@ -134,51 +147,93 @@ std::vector<FolderGroup> SynchronetGroups(FileSystem& files,
   return {{"", {Folder(dir)}}};
 }
 
-std::vector<FolderGroup> Groups(BoardPackage package, FileSystem& files,
+std::vector<FolderGroup> Groups(BoardPackage package, const BoardLookup& look,
                                 const std::string& dir) {
   switch (package) {
     case BoardPackage::kWwiv:
-      return WwivGroups(files, dir);
+      return WwivGroups(look, dir);
     case BoardPackage::kSynchronet:
-      return SynchronetGroups(files, dir);
+      return SynchronetGroups(look, dir);
     default:
       return {{"", {Folder(dir)}}};
   }
 }
 
-// The folder's files whose names start with `stem` (in any case: every
-// name any package's lookup takes does), as the changes leave them.
-void FillFolder(FileSystem& files, LookupFolder& folder,
+// True when the name starts with `stem` (in any case: every name any
+// package's lookup takes does).
+bool Wanted(const std::string& name, const std::string& stem) {
+  return name.size() >= stem.size() &&
+         EqualsIgnoringCase(std::string_view(name).substr(0, stem.size()),
+                            stem);
+}
+
+// A change as the folder it is made in and the name it is made to.
+struct NamedChange {
+  std::string folder;
+  std::string name;
+  FolderChange::Kind kind;
+};
+
+std::vector<NamedChange> NamedChanges(
+    const std::vector<FolderChange>& changes) {
+  std::vector<NamedChange> out;
+  out.reserve(changes.size());
+  for (const FolderChange& change : changes) {
+    out.push_back(
+        {ParentPath(change.path), BaseName(change.path), change.kind});
+  }
+  return out;
+}
+
+// The names in the folders that the sights of one plan read, each folder
+// listed once: nothing on disk changes while a plan is made.
+class FolderNames {
+ public:
+  explicit FolderNames(FileSystem& files) : files_(files) {}
+  FileSystem& files() const { return files_; }
+  const std::vector<std::string>& Of(const std::string& folder) {
+    auto [it, added] = names_.try_emplace(folder);
+    if (added) it->second = files_.List(folder);
+    return it->second;
+  }
+
+ private:
+  FileSystem& files_;
+  std::map<std::string, std::vector<std::string>> names_;
+};
+
+// The folder's files whose names start with `stem`, as they lie now, but
+// for the names that `changes` change: those take their state from the
+// change (ChangeFolder), so the file as it lies now is not looked at.
+void ListFolder(FolderNames& names, LookupFolder& folder,
                 const std::string& stem,
-                const std::vector<FolderChange>& changes) {
-  auto wanted = [&](const std::string& name) {
-    return name.size() >= stem.size() &&
-           EqualsIgnoringCase(std::string_view(name).substr(0, stem.size()),
-                              stem);
-  };
-  // A name that the plan changes takes its state from the change below, so
-  // the file as it lies now is not looked at.
+                const std::vector<NamedChange>& changes) {
   auto changed = [&](const std::string& name) {
-    return std::any_of(changes.begin(), changes.end(),
-                       [&](const FolderChange& change) {
-                         return ParentPath(change.path) == folder.path &&
-                                BaseName(change.path) == name;
-                       });
+    return std::any_of(
+        changes.begin(), changes.end(), [&](const NamedChange& change) {
+          return change.folder == folder.path && change.name == name;
+        });
   };
-  for (const std::string& name : files.List(folder.path)) {
-    if (!wanted(name) || changed(name)) continue;
+  for (const std::string& name : names.Of(folder.path)) {
+    if (!Wanted(name, stem) || changed(name)) continue;
     try {
-      const FileInfo info = files.Stat(JoinPath(folder.path, name));
+      const FileInfo info = names.files().Stat(JoinPath(folder.path, name));
       if (info.regular()) folder.files.push_back({name, info.size == 0});
     } catch (const Error&) {
     }
   }
-  for (const FolderChange& change : changes) {
-    if (ParentPath(change.path) != folder.path) continue;
-    const std::string name = BaseName(change.path);
+}
+
+// A folder that ListFolder filled, as the changes (those it was listed
+// with, and any more) leave it, its files in name order.
+void ChangeFolder(LookupFolder& folder, const std::string& stem,
+                  const std::vector<NamedChange>& changes) {
+  for (const NamedChange& change : changes) {
+    if (change.folder != folder.path) continue;
+    const std::string& name = change.name;
     std::erase_if(folder.files,
                   [&](const LookupFile& f) { return f.name == name; });
-    if (change.kind != FolderChange::Kind::kGone && wanted(name)) {
+    if (change.kind != FolderChange::Kind::kGone && Wanted(name, stem)) {
       folder.files.push_back({name, change.kind == FolderChange::Kind::kEmpty});
     }
   }
@@ -192,21 +247,27 @@ std::string ShownPath(const std::vector<std::string>& folders,
   return JoinPath(folders[f.folder], f.name);
 }
 
-// The display files the plan installs for target `t`, as resolved.
-std::vector<std::string> InstalledBy(const InstallPlan& plan, std::size_t t,
-                                     FileSystem& files) {
+// The display files the plan installs for target `t`, as the board check
+// found them.
+std::vector<std::string> InstalledBy(const InstallPlan& plan, std::size_t t) {
   std::vector<std::string> out;
   const int screen = static_cast<int>(t + 1);
   for (const InstallStep& step : plan.steps) {
-    std::optional<std::string> path;
+    const std::string* path = nullptr;
     if (const auto* r = std::get_if<ReplaceDisplay>(&step)) {
-      if (r->screen == screen) path = Resolved(files, r->path);
+      if (r->screen == screen) path = &r->board_path;
     } else if (const auto* c = std::get_if<CreateEmptyDisplay>(&step)) {
-      if (c->screen == screen) path = Resolved(files, c->path);
+      if (c->screen == screen) path = &c->board_path;
     }
-    if (path) AddOnce(out, *path);
+    if (path && !path->empty()) AddOnce(out, *path);
   }
   return out;
+}
+
+// Target `t`'s display files, as the board check found them.
+TargetDisplays DisplaysOf(const CheckedBoard& board, std::size_t t) {
+  return {board.Display(t, false).board_path,
+          board.Display(t, true).board_path};
 }
 
 std::string Bbs(const Settings& settings) {
@@ -215,15 +276,19 @@ std::string Bbs(const Settings& settings) {
 
 }  // namespace
 
+std::string BoardRelativePath(const std::string& folder, std::string path) {
+  if (folder != "." && path.size() > folder.size() + 1 &&
+      path.compare(0, folder.size(), folder) == 0 &&
+      path[folder.size()] == '/') {
+    path.erase(0, folder.size() + 1);
+  }
+  return path;
+}
+
 std::optional<std::string> BoardPath(FileSystem& files, std::string_view name) {
   try {
     std::string path = WithoutDotComponents(files.Resolve(name));
-    const std::string base = ParentPath(files.Resolve("x"));
-    if (base != "." && path.size() > base.size() + 1 &&
-        path.compare(0, base.size() + 1, base + "/") == 0) {
-      path.erase(0, base.size() + 1);
-    }
-    return path;
+    return BoardRelativePath(ParentPath(files.Resolve("x")), std::move(path));
   } catch (const Error&) {
     return std::nullopt;
   }
@@ -290,21 +355,18 @@ std::vector<std::string> AsideRecordWarnings(
   return out;
 }
 
-std::vector<FolderChange> PlanChanges(const InstallPlan& plan,
-                                      FileSystem& files) {
+std::vector<FolderChange> PlanChanges(const InstallPlan& plan) {
   std::vector<FolderChange> out;
-  auto add = [&](std::string_view name, FolderChange::Kind kind) {
-    if (std::optional<std::string> path = Resolved(files, name)) {
-      out.push_back({*path, kind});
-    }
+  auto add = [&](const std::string& path, FolderChange::Kind kind) {
+    if (!path.empty()) out.push_back({path, kind});
   };
   for (const InstallStep& step : plan.steps) {
     if (const auto* r = std::get_if<RemoveDisplay>(&step)) {
-      if (!r->replaced) add(r->path, FolderChange::Kind::kGone);
+      if (!r->replaced) add(r->board_path, FolderChange::Kind::kGone);
     } else if (const auto* p = std::get_if<ReplaceDisplay>(&step)) {
-      add(p->path, FolderChange::Kind::kData);
+      add(p->board_path, FolderChange::Kind::kData);
     } else if (const auto* c = std::get_if<CreateEmptyDisplay>(&step)) {
-      add(c->path, FolderChange::Kind::kEmpty);
+      add(c->board_path, FolderChange::Kind::kEmpty);
     } else if (const auto* a = std::get_if<SetAsideSibling>(&step)) {
       out.push_back({a->entry.path, FolderChange::Kind::kGone});
     } else if (const auto* b = std::get_if<BringBackSibling>(&step)) {
@@ -346,97 +408,128 @@ std::vector<std::string> TargetSight::Hiding() const {
 
 namespace {
 
-// What callers see, once.
-TargetSight SeeOnce(const Settings& settings, FileSystem& files,
-                    std::size_t target,
-                    const std::vector<std::string>& installed,
-                    const std::vector<FolderChange>& changes) {
-  TargetSight sight{target, settings.targets[target], installed, {}, {}};
-  std::optional<std::string> display =
-      Resolved(files, DisplayFile(settings, target, settings.ANSI));
-  if (!display) return sight;
-  // The name the package asks for: the display file's own, up to its dot.
-  const std::string base =
-      BaseName(installed.empty() ? *display : installed[0]);
-  const std::string stem = base.substr(0, base.find('.'));
-  if (stem.empty()) return sight;
-  struct Kind {
-    const char* who;
-    CallerTerminal terminal;
-  };
-  std::vector<Kind> kinds = {{"ANSI callers", {true, false, 80}},
-                             {"callers without ANSI", {false, false, 80}}};
-  if (settings.profile.package == BoardPackage::kEnigma) {
-    kinds.push_back({"UTF-8 callers", {true, true, 80}});
-  }
-  // The ASCII display file, for the callers without ANSI it is meant for.
-  std::optional<std::string> ascii_display =
-      Resolved(files, DisplayFile(settings, target,
-                                  settings.profile.DisplayExtension(
-                                      true, settings.ANSI, settings.ASCII)));
-  if (ascii_display && !Contains(installed, *ascii_display)) {
-    ascii_display.reset();
-  }
-  for (FolderGroup& group :
-       Groups(settings.profile.package, files, ParentPath(*display))) {
-    std::vector<std::string> folders;
-    for (LookupFolder& folder : group.folders) {
-      FillFolder(files, folder, stem, changes);
-      folders.push_back(folder.path);
+// What callers see of a target: the folders its package looks in, read
+// once as they lie now, and how each look sees them.
+class TargetLooks {
+ public:
+  TargetLooks(const Settings& settings, FolderNames& names,
+              const std::string& folder, std::size_t target,
+              const TargetDisplays& displays,
+              const std::vector<std::string>& installed,
+              const std::vector<NamedChange>& changes)
+      : settings_(settings), target_(target), installed_(installed) {
+    // The name the package asks for: the display file's own, up to its dot.
+    const std::string base =
+        BaseName(installed.empty() ? displays.ansi : installed[0]);
+    stem_ = base.substr(0, base.find('.'));
+    if (stem_.empty()) return;
+    // The ASCII display file, for the callers without ANSI it is meant for.
+    if (Contains(installed, displays.ascii)) ascii_display_ = displays.ascii;
+    groups_ =
+        Groups(settings.profile.package, BoardLookup{names.files(), folder},
+               ParentPath(displays.ansi));
+    for (FolderGroup& group : groups_) {
+      for (LookupFolder& f : group.folders) {
+        ListFolder(names, f, stem_, changes);
+      }
     }
-    for (const Kind& kind : kinds) {
-      LookupQuery query{settings.profile.package,
-                        stem,
+  }
+
+  // What callers see once `changes` are made: those the folders were read
+  // with, and any more.
+  TargetSight See(const std::vector<NamedChange>& changes) const {
+    TargetSight sight{target_, settings_.targets[target_], installed_, {}, {}};
+    if (stem_.empty()) return sight;
+    struct Kind {
+      const char* who;
+      CallerTerminal terminal;
+    };
+    static constexpr Kind kKinds[] = {
+        {"ANSI callers", {true, false, 80}},
+        {"callers without ANSI", {false, false, 80}},
+        {"UTF-8 callers", {true, true, 80}},  // ENiGMA's alone
+    };
+    const std::size_t kinds =
+        settings_.profile.package == BoardPackage::kEnigma ? 3 : 2;
+    for (const FolderGroup& group : groups_) {
+      // One query for the group's callers, its folders as the changes
+      // leave them.
+      LookupQuery query{settings_.profile.package,
+                        stem_,
                         group.folders,
-                        kind.terminal,
-                        settings.ANSI,
-                        settings.ASCII};
-      CallerSight caller;
-      caller.who = std::string(kind.who) +
-                   (group.label.empty() ? "" : " of " + group.label) +
-                   " at 80 columns";
-      caller.result = LookUpDisplayFile(query);
-      if (!installed.empty()) {
-        caller.meant = !kind.terminal.ansi && ascii_display ? *ascii_display
-                                                            : installed[0];
+                        {},
+                        settings_.ANSI,
+                        settings_.ASCII};
+      std::vector<std::string> folders;
+      for (LookupFolder& folder : query.folders) {
+        ChangeFolder(folder, stem_, changes);
+        folders.push_back(folder.path);
       }
-      caller.folders = folders;
-      std::vector<std::string> shown;
-      for (const ShownFile& f : caller.result.files) {
-        shown.push_back(ShownPath(folders, f));
+      for (std::size_t k = 0; k < kinds; ++k) {
+        query.terminal = kKinds[k].terminal;
+        sight.callers.push_back(
+            See(query, group.label, folders, kKinds[k].who));
       }
-      const bool today = std::any_of(
-          shown.begin(), shown.end(),
-          [&](const std::string& p) { return Contains(installed, p); });
-      if (!installed.empty() &&
-          !(today && caller.result.kind == LookupResult::Kind::kSequence)) {
-        for (const std::string& p : shown) {
-          if (!Contains(installed, p)) AddOnce(caller.hiding, p);
-        }
-      }
-      sight.callers.push_back(std::move(caller));
     }
+    return sight;
   }
-  return sight;
-}
 
-}  // namespace
+ private:
+  CallerSight See(const LookupQuery& query, const std::string& label,
+                  const std::vector<std::string>& folders,
+                  const char* who) const {
+    CallerSight caller;
+    caller.who = std::string(who) + (label.empty() ? "" : " of " + label) +
+                 " at 80 columns";
+    caller.result = LookUpDisplayFile(query);
+    if (!installed_.empty()) {
+      caller.meant = !query.terminal.ansi && ascii_display_ ? *ascii_display_
+                                                            : installed_[0];
+    }
+    caller.folders = folders;
+    std::vector<std::string> shown;
+    for (const ShownFile& f : caller.result.files) {
+      shown.push_back(ShownPath(folders, f));
+    }
+    const bool today = std::any_of(
+        shown.begin(), shown.end(),
+        [&](const std::string& p) { return Contains(installed_, p); });
+    if (!installed_.empty() &&
+        !(today && caller.result.kind == LookupResult::Kind::kSequence)) {
+      for (const std::string& p : shown) {
+        if (!Contains(installed_, p)) AddOnce(caller.hiding, p);
+      }
+    }
+    return caller;
+  }
 
-TargetSight SeeTarget(const Settings& settings, FileSystem& files,
-                      std::size_t target,
-                      const std::vector<std::string>& installed,
-                      const std::vector<FolderChange>& changes) {
-  TargetSight sight = SeeOnce(settings, files, target, installed, changes);
+  const Settings& settings_;
+  std::size_t target_;
+  const std::vector<std::string>& installed_;
+  std::string stem_;
+  std::optional<std::string> ascii_display_;
+  std::vector<FolderGroup> groups_;  // their folders as they lie now
+};
+
+// SeeTarget, the folders' names read through `names`.
+TargetSight SeeTargetIn(const Settings& settings, FolderNames& names,
+                        const std::string& folder, std::size_t target,
+                        const TargetDisplays& displays,
+                        const std::vector<std::string>& installed,
+                        const std::vector<NamedChange>& changes) {
+  const TargetLooks looks(settings, names, folder, target, displays, installed,
+                          changes);
+  TargetSight sight = looks.See(changes);
   // Looked at again without the files that hide it, until no new one
   // shows: every file that stands between the callers and today's screen.
-  std::vector<FolderChange> without = changes;
+  std::vector<NamedChange> without = changes;
   std::vector<std::string> named = sight.Hiding();
   for (std::size_t done = 0; done < named.size() && named.size() < 100;) {
     for (; done < named.size(); ++done) {
-      without.push_back({named[done], FolderChange::Kind::kGone});
+      without.push_back({ParentPath(named[done]), BaseName(named[done]),
+                         FolderChange::Kind::kGone});
     }
-    for (const std::string& path :
-         SeeOnce(settings, files, target, installed, without).Hiding()) {
+    for (const std::string& path : looks.See(without).Hiding()) {
       if (!Contains(named, path)) {
         named.push_back(path);
         sight.uncovered.push_back(path);
@@ -446,14 +539,52 @@ TargetSight SeeTarget(const Settings& settings, FileSystem& files,
   return sight;
 }
 
-std::vector<TargetSight> SeeTargets(const Settings& settings, FileSystem& files,
+}  // namespace
+
+TargetSight SeeTarget(const Settings& settings, FileSystem& files,
+                      const std::string& folder, std::size_t target,
+                      const TargetDisplays& displays,
+                      const std::vector<std::string>& installed,
+                      const std::vector<FolderChange>& changes) {
+  FolderNames names(files);
+  return SeeTargetIn(settings, names, folder, target, displays, installed,
+                     NamedChanges(changes));
+}
+
+TargetSight SeeTarget(const Settings& settings, FileSystem& files,
+                      std::size_t target,
+                      const std::vector<std::string>& installed,
+                      const std::vector<FolderChange>& changes) {
+  std::string folder;
+  try {
+    folder = ParentPath(files.Resolve("x"));
+  } catch (const Error&) {
+    return TargetSight{target, settings.targets[target], installed, {}, {}};
+  }
+  const BoardLookup look{files, folder};
+  const std::optional<std::string> ansi =
+      look(DisplayFile(settings, target, settings.ANSI));
+  if (!ansi) {
+    return TargetSight{target, settings.targets[target], installed, {}, {}};
+  }
+  const std::optional<std::string> ascii = look(DisplayFile(
+      settings, target,
+      settings.profile.DisplayExtension(true, settings.ANSI, settings.ASCII)));
+  return SeeTarget(settings, files, folder, target,
+                   {*ansi, ascii.value_or(std::string())}, installed, changes);
+}
+
+std::vector<TargetSight> SeeTargets(const CheckedBoard& board,
                                     const InstallPlan& plan) {
-  const std::vector<FolderChange> changes = PlanChanges(plan, files);
+  const Settings& settings = board.settings();
+  const std::vector<NamedChange> changes = NamedChanges(PlanChanges(plan));
+  FolderNames names(board.files());
   std::vector<TargetSight> out;
   for (std::size_t t = 0; t < settings.targets.size(); ++t) {
     if (settings.targets[t].empty()) continue;
-    out.push_back(
-        SeeTarget(settings, files, t, InstalledBy(plan, t, files), changes));
+    out.push_back(SeeTargetIn(settings, names, board.folder(), t,
+                              DisplaysOf(board, t), InstalledBy(plan, t),
+                              changes));
   }
   return out;
 }
@@ -533,18 +664,23 @@ RecordedSiblings SortRecordedSiblings(const Settings& settings,
 }
 
 // Every target's display files, as they are and as the plan installs them:
-// they stay where they are, whatever hides whom.
-std::vector<std::string> DisplayFiles(const Settings& settings,
-                                      const InstallPlan& plan,
-                                      FileSystem& files) {
+// they stay where they are, whatever hides whom. The board check found all
+// but an ASCII one that the package does not read (WWIV reads .MSG).
+std::vector<std::string> DisplayFiles(const CheckedBoard& board,
+                                      const InstallPlan& plan) {
+  const Settings& settings = board.settings();
+  const BoardLookup look{board.files(), board.folder()};
   std::vector<std::string> displays;
   for (std::size_t t = 0; t < settings.targets.size(); ++t) {
-    for (const std::string* ext : {&settings.ANSI, &settings.ASCII}) {
-      if (auto p = Resolved(files, DisplayFile(settings, t, *ext))) {
-        displays.push_back(*p);
-      }
+    displays.push_back(board.Display(t, false).board_path);
+    const CheckedDisplay& ascii = board.Display(t, true);
+    const std::string name = DisplayFile(settings, t, settings.ASCII);
+    if (ascii.name == name) {
+      displays.push_back(ascii.board_path);
+    } else if (auto p = look(name)) {
+      displays.push_back(*p);
     }
-    for (const std::string& p : InstalledBy(plan, t, files)) {
+    for (const std::string& p : InstalledBy(plan, t)) {
       displays.push_back(p);
     }
   }
@@ -561,13 +697,14 @@ std::vector<SetAsideSibling> SiblingsToSetAside(
   const Settings& settings = board.settings();
   FileSystem& files = board.files();
   std::vector<SetAsideSibling> away;
-  const std::vector<std::string> displays = DisplayFiles(settings, plan, files);
-  std::vector<FolderChange> changes = PlanChanges(plan, files);
+  const std::vector<std::string> displays = DisplayFiles(board, plan);
+  std::vector<FolderChange> changes = PlanChanges(plan);
   for (const BringBackSibling& b : recorded.back) {
     changes.push_back({b.entry.path, FolderChange::Kind::kData});
   }
   std::vector<std::string> taken;
   for (const AsideEntry& e : recorded.keep) taken.push_back(e.path);
+  FolderNames names(files);
   for (std::size_t t = 0; t < settings.targets.size(); ++t) {
     if (settings.targets[t].empty() ||
         !SetsAsideFor(settings, holiday, static_cast<int>(t + 1))) {
@@ -578,7 +715,8 @@ std::vector<SetAsideSibling> SiblingsToSetAside(
     for (bool more = true; more;) {
       more = false;
       const TargetSight sight =
-          SeeTarget(settings, files, t, InstalledBy(plan, t, files), changes);
+          SeeTargetIn(settings, names, board.folder(), t, DisplaysOf(board, t),
+                      InstalledBy(plan, t), NamedChanges(changes));
       for (const std::string& path : sight.Hiding()) {
         if (Contains(taken, path)) continue;
         taken.push_back(path);
@@ -642,8 +780,11 @@ void PlanSiblings(const CheckedBoard& board, const std::vector<bool>& holiday,
   const Settings& settings = board.settings();
   std::vector<std::string> unread;
   std::vector<int> numbers;
+  // The board check looked for the record already.
   const std::vector<AsideEntry> record =
-      ReadAsideRecord(board.files(), &unread, &numbers);
+      board.aside_record_missing()
+          ? std::vector<AsideEntry>()
+          : ReadAsideRecord(board.files(), &unread, &numbers);
   for (std::string& text : AsideRecordWarnings(board.files(), numbers)) {
     warnings.push_back(std::move(text));
   }

@@ -28,6 +28,9 @@ inline constexpr const char* kAsideFolderName = ".dayvex-aside";
 /// sights, the moves and the record name files. nullopt when it cannot be
 /// resolved.
 std::optional<std::string> BoardPath(FileSystem& files, std::string_view name);
+/// A resolved path without "." components as BoardPath gives it, `folder`
+/// being the board folder (ParentPath of a bare name resolved).
+std::string BoardRelativePath(const std::string& folder, std::string path);
 
 /// The name in .dayvex-aside of a file set aside from `path`.
 std::string AsidePath(const std::string& path);
@@ -58,9 +61,9 @@ struct FolderChange {
   std::string path;  // as the file system resolves it
   Kind kind = Kind::kGone;
 };
-/// The changes the plan makes, in its order.
-std::vector<FolderChange> PlanChanges(const InstallPlan& plan,
-                                      FileSystem& files);
+/// The changes the plan makes, in its order, its display files named as
+/// the board check found them.
+std::vector<FolderChange> PlanChanges(const InstallPlan& plan);
 
 /// What one kind of caller sees of a target.
 struct CallerSight {
@@ -92,17 +95,31 @@ struct TargetSight {
   std::vector<std::string> Hiding() const;
 };
 
+/// A target's display files as BoardPath gives them: the ANSI one, and the
+/// ASCII one its package reads ("" when it cannot be resolved).
+struct TargetDisplays {
+  std::string ansi;
+  std::string ascii;
+};
+
 /// What callers will see of target `target` once `changes` are made (none:
 /// the folders as they are), each display file of `installed` being one
 /// the target gets. Reads the folders through `files`; never throws for a
-/// folder that cannot be read.
+/// folder that cannot be read. `folder` is the board folder and `displays`
+/// the target's display files, as BoardRelativePath and BoardPath give them.
+TargetSight SeeTarget(const Settings& settings, FileSystem& files,
+                      const std::string& folder, std::size_t target,
+                      const TargetDisplays& displays,
+                      const std::vector<std::string>& installed,
+                      const std::vector<FolderChange>& changes);
+/// The same, the display files composed from the settings and looked up.
 TargetSight SeeTarget(const Settings& settings, FileSystem& files,
                       std::size_t target,
                       const std::vector<std::string>& installed,
                       const std::vector<FolderChange>& changes);
 
-/// Every target's sight once the plan is carried out.
-std::vector<TargetSight> SeeTargets(const Settings& settings, FileSystem& files,
+/// Every target's sight once the plan, made on `board`, is carried out.
+std::vector<TargetSight> SeeTargets(const CheckedBoard& board,
                                     const InstallPlan& plan);
 
 /// The lines that say what callers see, and what hides today's screen:

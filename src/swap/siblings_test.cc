@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,11 +33,22 @@ Settings BoardSettings(const std::string& bbs, const std::string& target,
 }
 
 // The files that would hide an ANSI screen installed as the target's
-// display file, read from the disk.
+// display file, read from the disk. The sight is the same whether it starts
+// from the DOS names or from the display files as the board check found
+// them.
 std::vector<std::string> HidingFiles(const Settings& s, MemoryFileSystem& fs) {
   std::optional<std::string> ansi = BoardPath(fs, DisplayFile(s, 0, s.ANSI));
   std::vector<FolderChange> changes = {{*ansi, FolderChange::Kind::kData}};
-  return SeeTarget(s, fs, 0, {*ansi}, changes).Hiding();
+  const TargetSight named = SeeTarget(s, fs, 0, {*ansi}, changes);
+  const std::vector<HolidayRecord> no_screens;
+  const CheckedBoard board = CheckBoard(s, fs, no_screens);
+  const TargetSight checked = SeeTarget(
+      s, fs, board.folder(), 0,
+      {board.Display(0, false).board_path, board.Display(0, true).board_path},
+      {*ansi}, changes);
+  EXPECT_EQ(SightLines(s, named), SightLines(s, checked));
+  EXPECT_EQ(*ansi, board.Display(0, false).board_path);
+  return named.Hiding();
 }
 
 TEST(SiblingsTest, EachPackageReadsItsOwnFolders) {
@@ -160,7 +173,7 @@ TEST(SiblingsTest, PlansTheMovesOfAside) {
                           "set aside gfiles/welcome.80.ans in "
                           "gfiles/.dayvex-aside"));
   // What callers see once the plan is carried out: today's screen.
-  for (const TargetSight& sight : SeeTargets(s, fs, plan)) {
+  for (const TargetSight& sight : SeeTargets(board, plan)) {
     EXPECT_THAT(sight.Hiding(), IsEmpty());
   }
 
@@ -176,9 +189,11 @@ TEST(SiblingsTest, PlansTheMovesOfAside) {
                           HasSubstr("gfiles/welcome.80.ans is set aside"),
                           HasSubstr("gfiles/welcome.40.ans is set aside")));
   fs.AddFile("menus/wwiv/gfiles/welcome.0", "a new one\r\n");
-  InstallPlan plain = PlanInstallation(board, today);
+  // The next run checks the board as it is now.
+  const CheckedBoard next = CheckBoard(s, fs, db);
+  InstallPlan plain = PlanInstallation(next, today);
   warnings.clear();
-  PlanSiblings(board, {false}, plain, warnings);
+  PlanSiblings(next, {false}, plain, warnings);
   EXPECT_THAT(warnings, ElementsAre(HasSubstr(
                             "menus/wwiv/gfiles/welcome.0 stays aside in "
                             "menus/wwiv/gfiles/.dayvex-aside: a file of that "
@@ -243,6 +258,87 @@ TEST(SiblingsTest, ALinkIsNotSetAside) {
   EXPECT_EQ("-> shared.ans", fs.Snapshot().at("text/prelogon.an1"));
   EXPECT_EQ("two\r\n", fs.Content("text/.dayvex-aside/prelogon.an2"));
   EXPECT_EQ("|CLxmas\r\n", fs.Content("text/prelogon.ans"));
+}
+
+// Counts the looks at each file (by the path it resolves to), passing
+// everything on to the memory file system.
+class CountingFileSystem final : public FileSystem {
+ public:
+  explicit CountingFileSystem(MemoryFileSystem& inner) : inner_(inner) {}
+  std::map<std::string, int> stats;
+
+  std::string Resolve(std::string_view name) const override {
+    return inner_.Resolve(name);
+  }
+  FileInfo Stat(std::string_view name) override {
+    ++stats[inner_.Resolve(name)];
+    return inner_.Stat(name);
+  }
+  std::vector<uint8_t> Read(std::string_view name, std::size_t max_size,
+                            bool refuse_larger) override {
+    return inner_.Read(name, max_size, refuse_larger);
+  }
+  std::unique_ptr<ByteSource> OpenSource(std::string_view name) override {
+    return inner_.OpenSource(name);
+  }
+  std::unique_ptr<FileReplacement> BeginReplace(std::string_view name,
+                                                bool follow_link) override {
+    return inner_.BeginReplace(name, follow_link);
+  }
+  void CreateEmpty(std::string_view name) override { inner_.CreateEmpty(name); }
+  void Remove(std::string_view name) override { inner_.Remove(name); }
+  std::vector<std::string> List(std::string_view dir) override {
+    return inner_.List(dir);
+  }
+  void MakeDirectory(std::string_view dir) override {
+    inner_.MakeDirectory(dir);
+  }
+  bool MoveNoReplace(std::string_view from, std::string_view to) override {
+    return inner_.MoveNoReplace(from, to);
+  }
+  int RemoveStaleTemporaries(std::string_view dir, int64_t before) override {
+    return inner_.RemoveStaleTemporaries(dir, before);
+  }
+  std::unique_ptr<FileLock> Lock(std::string_view name, int wait) override {
+    return inner_.Lock(name, wait);
+  }
+
+ private:
+  MemoryFileSystem& inner_;
+};
+
+// The run's planning (the check, the plan, the moves of SIBLINGS=aside and
+// what callers see) looks at each display file once, in the check; the
+// plan and the sights start from what it found.
+TEST(SiblingsTest, ThePlanningLooksAtEachDisplayFileOnce) {
+  MemoryFileSystem memory;
+  memory.AddFile("screens/xmas.ans", "xmas\r\n");
+  memory.AddFile("gfiles/welcome.ans", "old\r\n");
+  memory.AddFile("gfiles/welcome.msg", "");
+  memory.AddFile("gfiles/logon.ans", "old logon\r\n");
+  memory.AddFile("gfiles/welcome.80.ans", "width variant\r\n");
+  const Settings s = ParseSettings(
+      testing::IniText({"TARGETFILE1=WELCOME", "TARGETFILE2=LOGON", "ANSI=ANS",
+                        "ASCII=ASC", "SOURCEPATH=SCREENS",
+                        "TARGETPATH=GFILES"}) +
+      "BBS=wwiv\r\nSIBLINGS=aside\r\n");
+  const std::vector<HolidayRecord> db = {MakeRecord("Default", "DEF.ANS", 4),
+                                         MakeRecord("Xmas", "XMAS.ANS", 1)};
+  CountingFileSystem fs(memory);
+  const CheckedBoard board = CheckBoard(s, fs, db);
+  InstallPlan plan = PlanInstallation(
+      board, {{"Xmas", "XMAS.ANS", 0}, {"Xmas", "XMAS.ANS", 0}});
+  std::vector<std::string> warnings;
+  PlanSiblings(board, {true, true}, plan, warnings);
+  const std::vector<TargetSight> sights = SeeTargets(board, plan);
+  EXPECT_THAT(PlanLines(plan),
+              ::testing::Contains("set aside gfiles/welcome.80.ans in "
+                                  "gfiles/.dayvex-aside"));
+  for (const char* display : {"gfiles/welcome.ans", "gfiles/welcome.msg",
+                              "gfiles/logon.ans", "gfiles/logon.msg"}) {
+    SCOPED_TRACE(display);
+    EXPECT_EQ(1, fs.stats[display]);
+  }
 }
 
 TEST(SiblingsTest, TheRecordReadsWhatItWrites) {

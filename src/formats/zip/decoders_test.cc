@@ -428,5 +428,37 @@ TEST(InflateTest, GivesExactlyTheStatedSize) {
   EXPECT_EQ("", Text(Inflate(RawDeflate({}), 0, &why), why));
 }
 
+// One inflater for stream after stream, as an archive's entries are read:
+// each, also one after a failure, decodes as with an inflater of its own.
+TEST(InflateTest, OneInflaterForManyStreams) {
+  std::vector<uint8_t> big, small = {'H', 'O', 'L', 'I', 'D', 'A', 'Y'};
+  for (int i = 0; i < 100000; ++i) big.push_back(static_cast<uint8_t>(i % 7));
+  const std::vector<uint8_t> big_stream = RawDeflate(big);
+  const std::vector<uint8_t> small_stream = RawDeflate(small);
+  const std::span<const uint8_t> cut(big_stream.data(), big_stream.size() / 2);
+  Inflater inflater;
+  std::string why;
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(big, Inflate(inflater, big_stream, big.size(), &why)) << why;
+    EXPECT_EQ("error: truncated compressed data",
+              Text(Inflate(inflater, cut, big.size(), &why), why));
+    EXPECT_EQ(small, Inflate(inflater, small_stream, small.size(), &why));
+    EXPECT_EQ(
+        "error: size mismatch",
+        Text(Inflate(inflater, small_stream, small.size() - 1, &why), why));
+    EXPECT_EQ(
+        "error: corrupt deflated data",
+        Text(Inflate(inflater, Bytes("\xff\xff\xff\xff"), 10, &why), why));
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(InflateTo(
+        inflater, big_stream, big.size(),
+        [&](std::span<const uint8_t> piece) {
+          out.insert(out.end(), piece.begin(), piece.end());
+        },
+        &why));
+    EXPECT_EQ(big, out);
+  }
+}
+
 }  // namespace
 }  // namespace dayvex::zip

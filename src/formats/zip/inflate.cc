@@ -7,42 +7,49 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 #include "formats/zip/decode_util.h"
 
 namespace dayvex::zip {
+
+// A z_stream for raw inflate, set up by the first stream and reset for
+// each one after it.
+struct Inflater::State {
+  z_stream stream{};
+  bool ready = false;
+
+  // Ready for a new stream, with no input left from the one before: false
+  // when zlib cannot set it up.
+  bool Begin() {
+    stream.next_in = nullptr;
+    stream.avail_in = 0;
+    if (ready) return inflateReset(&stream) == Z_OK;
+    ready = inflateInit2(&stream, -15) == Z_OK;
+    return ready;
+  }
+  ~State() {
+    if (ready) inflateEnd(&stream);
+  }
+};
+
+Inflater::Inflater() : state_(std::make_unique<State>()) {}
+Inflater::~Inflater() = default;
+
 namespace {
 
 constexpr std::size_t kChunk = 64u << 10;
 
-// Owns a z_stream set up for raw inflate.
-class RawInflater {
- public:
-  RawInflater() { ok_ = inflateInit2(&stream_, -15) == Z_OK; }
-  ~RawInflater() {
-    if (ok_) inflateEnd(&stream_);
-  }
-  RawInflater(const RawInflater&) = delete;
-  RawInflater& operator=(const RawInflater&) = delete;
-
-  bool ok() const { return ok_; }
-  z_stream& stream() { return stream_; }
-
- private:
-  z_stream stream_{};
-  bool ok_ = false;
-};
-
 // Decodes into `window` (at most kChunk bytes a call) and hands each piece
 // to `emit`; the output never passes size + 1 bytes, one byte beyond being
 // room enough to see that a stream is too long.
-bool InflateStream(const CompressedData& data, uint64_t size,
-                   std::span<uint8_t> window,
-                   const std::function<void(std::span<const uint8_t>)>& emit,
+template <typename Emit>
+bool InflateStream(Inflater& inflater, const CompressedData& data,
+                   uint64_t size, std::span<uint8_t> window, Emit&& emit,
                    std::string* why) {
-  RawInflater inflater;
-  if (!inflater.ok()) return DecodeFailure(why, "out of memory"), false;
-  z_stream& z = inflater.stream();
+  Inflater::State& state = inflater.state();
+  if (!state.Begin()) return DecodeFailure(why, "out of memory"), false;
+  z_stream& z = state.stream;
   ChunkReader input(data);
   const uint64_t cap = size + 1;
   uint64_t produced = 0;
@@ -60,8 +67,14 @@ bool InflateStream(const CompressedData& data, uint64_t size,
     const uInt input_before = z.avail_in;
     z.next_out = window.data();
     z.avail_out = static_cast<uInt>(chunk);
-    status = inflate(&z, Z_NO_FLUSH);
+    // Z_FINISH spares zlib keeping a window after a stream that ends in
+    // this call; its other effect, Z_BUF_ERROR from a call that made
+    // progress, is undone so that what follows sees what Z_NO_FLUSH gives.
+    status = inflate(&z, Z_FINISH);
     const std::size_t got = chunk - z.avail_out;
+    if (status == Z_BUF_ERROR && (got != 0 || z.avail_in != input_before)) {
+      status = Z_OK;
+    }
     if (got != 0) emit(window.first(got));
     produced += got;
     if (status == Z_STREAM_END) break;
@@ -86,7 +99,8 @@ bool InflateStream(const CompressedData& data, uint64_t size,
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> Inflate(const CompressedData& data,
+std::optional<std::vector<uint8_t>> Inflate(Inflater& inflater,
+                                            const CompressedData& data,
                                             std::size_t size,
                                             std::string* why) {
   if (data.source == nullptr &&
@@ -95,9 +109,11 @@ std::optional<std::vector<uint8_t>> Inflate(const CompressedData& data,
   }
   std::vector<uint8_t> out;
   out.reserve(size + 1);
-  std::vector<uint8_t> window(std::min(kChunk, size + 1));
+  // Not zeroed: zlib writes what is read of it.
+  const std::size_t window_size = std::min(kChunk, size + 1);
+  const auto window = std::make_unique_for_overwrite<uint8_t[]>(window_size);
   if (!InflateStream(
-          data, size, window,
+          inflater, data, size, std::span(window.get(), window_size),
           [&out](std::span<const uint8_t> piece) {
             out.insert(out.end(), piece.begin(), piece.end());
           },
@@ -107,12 +123,28 @@ std::optional<std::vector<uint8_t>> Inflate(const CompressedData& data,
   return out;
 }
 
+bool InflateTo(Inflater& inflater, const CompressedData& data, uint64_t size,
+               const std::function<void(std::span<const uint8_t>)>& out,
+               std::string* why) {
+  const auto window_size =
+      static_cast<std::size_t>(std::min<uint64_t>(kChunk, size + 1));
+  const auto window = std::make_unique_for_overwrite<uint8_t[]>(window_size);
+  return InflateStream(inflater, data, size,
+                       std::span(window.get(), window_size), out, why);
+}
+
+std::optional<std::vector<uint8_t>> Inflate(const CompressedData& data,
+                                            std::size_t size,
+                                            std::string* why) {
+  Inflater inflater;
+  return Inflate(inflater, data, size, why);
+}
+
 bool InflateTo(const CompressedData& data, uint64_t size,
                const std::function<void(std::span<const uint8_t>)>& out,
                std::string* why) {
-  std::vector<uint8_t> window(
-      static_cast<std::size_t>(std::min<uint64_t>(kChunk, size + 1)));
-  return InflateStream(data, size, window, out, why);
+  Inflater inflater;
+  return InflateTo(inflater, data, size, out, why);
 }
 
 }  // namespace dayvex::zip

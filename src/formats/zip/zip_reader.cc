@@ -118,47 +118,46 @@ bool ReadExactly(ByteSource& source, uint64_t offset, std::span<uint8_t> out) {
 
 // The bytes of the source from `start` on, read a window at a time; a
 // request that lies in the current window is served from it. The window is
-// held by the caller (`held`, read at source offset `held_at`), so that it
-// outlives one walk.
+// held by the caller (`held`: its buffer, the bytes it holds and where they
+// start in the source), so that it outlives one walk.
 class Window {
  public:
-  Window(ByteSource& source, uint64_t start, uint64_t length,
-         std::vector<uint8_t>& held, uint64_t& held_at)
-      : source_(source),
-        start_(start),
-        end_(start + length),
-        held_(held),
-        held_at_(held_at) {}
+  Window(ByteSource& source, uint64_t start, uint64_t length, HeldBytes& held)
+      : source_(source), start_(start), end_(start + length), held_(held) {}
 
   // `length` bytes at `at` (from start), or an empty span when the source
   // ends before them. The caller has checked that they lie in the length.
   std::span<const uint8_t> Get(uint64_t at, std::size_t length) {
     const uint64_t offset = start_ + at;
-    if (offset < held_at_ || offset + length > held_at_ + held_.size()) {
+    if (offset < held_.at || offset + length > held_.at + held_.size) {
+      // Not zeroed: only the bytes read are looked at.
       const auto want = static_cast<std::size_t>(
           std::min<uint64_t>(std::max(length, kWindow), end_ - offset));
-      held_.resize(want);
+      if (want > held_.capacity) {
+        held_.bytes = std::make_unique_for_overwrite<uint8_t[]>(want);
+        held_.capacity = want;
+      }
       std::size_t done = 0;
       while (done < want) {
-        const std::size_t got =
-            source_.ReadAt(offset + done, std::span(held_).subspan(done));
+        const std::size_t got = source_.ReadAt(
+            offset + done, std::span(held_.bytes.get() + done, want - done));
         if (got == 0) break;
         done += got;
       }
-      held_.resize(done);
-      held_at_ = offset;
+      held_.size = done;
+      held_.at = offset;
       if (done < length) return {};
     }
-    return std::span<const uint8_t>(held_).subspan(
-        static_cast<std::size_t>(offset - held_at_), length);
+    return std::span<const uint8_t>(
+        held_.bytes.get() + static_cast<std::size_t>(offset - held_.at),
+        length);
   }
 
  private:
   ByteSource& source_;
   uint64_t start_;
   uint64_t end_;
-  std::vector<uint8_t>& held_;
-  uint64_t& held_at_;
+  HeldBytes& held_;
 };
 
 // Finds the end-of-central-directory record in the last bytes of an
@@ -193,7 +192,8 @@ std::string TrimmedName(std::string_view file_name) {
   return std::string(file_name);
 }
 
-uint32_t Crc(uint32_t crc, std::span<const uint8_t> bytes) {
+// The CRC-32 of ZIP entries, continued from `crc` (0 to start).
+uint32_t Crc32(uint32_t crc, std::span<const uint8_t> bytes) {
   return static_cast<uint32_t>(crc32_z(crc, bytes.data(), bytes.size()));
 }
 
@@ -264,8 +264,7 @@ std::optional<ArchiveReader::Entry> ArchiveReader::Find(const std::string& name,
   // Walk the directory up to the first matching name.
   // The directory's bytes stay for the next look-up: a run finds several
   // entries of one archive, and a directory of up to 64 KiB is read once.
-  Window directory(*source_, directory_at_, directory_size_, directory_held_,
-                   directory_held_at_);
+  Window directory(*source_, directory_at_, directory_size_, directory_held_);
   uint64_t at = 0;
   std::optional<Entry> found;
   for (uint32_t i = 0; i < entry_count_ && !found; ++i) {
@@ -339,6 +338,11 @@ std::optional<std::vector<uint8_t>> ArchiveReader::Extract(
   return Decode(*found, name, why);
 }
 
+Inflater& ArchiveReader::inflater() {
+  if (!inflater_) inflater_ = std::make_unique<Inflater>();
+  return *inflater_;
+}
+
 std::optional<std::vector<uint8_t>> ArchiveReader::Decode(
     const Entry& entry, const std::string& name, std::string* why) {
   const CompressedData data(*source_, entry.data_at, entry.compressed_size);
@@ -366,7 +370,7 @@ std::optional<std::vector<uint8_t>> ArchiveReader::Decode(
                   (entry.flags & kFlagLiteralTree) != 0, entry.size, &reason);
       break;
     case kDeflated:
-      bytes = Inflate(data, entry.size, &reason);
+      bytes = Inflate(inflater(), data, entry.size, &reason);
       break;
     default:
       bytes =
@@ -375,7 +379,7 @@ std::optional<std::vector<uint8_t>> ArchiveReader::Decode(
   }
   if (!bytes) return Fail(why, name + ": " + reason);
   if (bytes->size() != entry.size) return Fail(why, name + ": size mismatch");
-  if (Crc(Crc(0, {}), *bytes) != entry.crc) {
+  if (Crc32(0, *bytes) != entry.crc) {
     return Fail(why, name + ": CRC mismatch");
   }
   return bytes;
@@ -387,7 +391,7 @@ bool ArchiveReader::ExtractTo(std::string_view file_name, ByteSink& out,
   const std::optional<Entry> found = Find(name, why, max_size);
   if (!found) return false;
   const Entry& entry = *found;
-  uint32_t crc = Crc(0, {});
+  uint32_t crc = 0;
   if (entry.method == kStored) {
     if (entry.compressed_size != entry.size) {
       return Fail(why, name + ": size mismatch"), false;
@@ -397,7 +401,7 @@ bool ArchiveReader::ExtractTo(std::string_view file_name, ByteSink& out,
     uint64_t copied = 0;
     while (chunks.more()) {
       const std::span<const uint8_t> piece = chunks.Next();
-      crc = Crc(crc, piece);
+      crc = Crc32(crc, piece);
       out.Write(piece);
       copied += piece.size();
     }
@@ -407,10 +411,11 @@ bool ArchiveReader::ExtractTo(std::string_view file_name, ByteSink& out,
   } else if (entry.method == kDeflated) {
     std::string reason;
     const bool ok = InflateTo(
+        inflater(),
         CompressedData(*source_, entry.data_at, entry.compressed_size),
         entry.size,
         [&](std::span<const uint8_t> piece) {
-          crc = Crc(crc, piece);
+          crc = Crc32(crc, piece);
           out.Write(piece);
         },
         &reason);

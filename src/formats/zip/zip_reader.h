@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,10 +16,20 @@
 #include <vector>
 
 #include "base/byte_stream.h"
+#include "formats/zip/inflate.h"
 
 namespace dayvex::zip {
 
 inline constexpr std::size_t kMaxEntrySize = 16u << 20;  // far above any screen
+
+/// Bytes read from a source into a buffer kept for the next read: `size`
+/// of them, from offset `at` of the source.
+struct HeldBytes {
+  std::unique_ptr<uint8_t[]> bytes;
+  std::size_t capacity = 0;
+  std::size_t size = 0;
+  uint64_t at = 0;
+};
 
 /// An archive read through a source that outlives the reader.
 ///
@@ -74,15 +85,18 @@ class ArchiveReader {
   std::optional<std::vector<uint8_t>> Decode(const Entry& entry,
                                              const std::string& name,
                                              std::string* why);
+  Inflater& inflater();
 
   ByteSource* source_;
   uint64_t directory_at_;
   uint32_t directory_size_;
   uint16_t entry_count_;
   /// The part of the central directory read last (at most 64 KiB unless
-  /// one entry is larger), and where in the archive it starts.
-  std::vector<uint8_t> directory_held_;
-  uint64_t directory_held_at_ = 0;
+  /// one entry is larger).
+  HeldBytes directory_held_;
+  /// The inflate state, set up by the first deflated entry and kept for
+  /// the next.
+  std::unique_ptr<Inflater> inflater_;
 };
 
 /// Opens `archive` and extracts one entry, as ArchiveReader does; a missing

@@ -540,6 +540,38 @@ TEST(ArchiveReaderTest, StreamingFailsWithTheSameReasons) {
             Streamed(source, "XMAS.ANS", 10));
 }
 
+// One reader for several entries, as a run takes a day's screens: each
+// deflated entry, also one after a corrupt one, comes out whole.
+TEST(ArchiveReaderTest, ReadsEntryAfterEntry) {
+  TestEntry corrupt = DeflatedEntry("BAD.ANS", Bytes("Ho ho ho"));
+  corrupt.data = Bytes("\xff\xff\xff\xff\xff\xff\xff\xff");
+  const std::string a(5000, 'a'), b = "\x1b[2J\r\nMerry Christmas\r\n";
+  const std::vector<uint8_t> archive =
+      BuildZip({DeflatedEntry("A.ANS", Bytes(a)), corrupt,
+                DeflatedEntry("B.ANS", Bytes(b))});
+  MemorySource source(archive);
+  std::string why;
+  std::optional<ArchiveReader> reader = ArchiveReader::Open(source, &why);
+  ASSERT_TRUE(reader.has_value()) << why;
+  auto text = [&](const char* name) {
+    const auto bytes = reader->Extract(name, &why);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : "error: " + why;
+  };
+  auto streamed = [&](const char* name) {
+    MemorySink sink;
+    if (!reader->ExtractTo(name, sink, &why)) return "error: " + why;
+    return std::string(sink.bytes.begin(), sink.bytes.end());
+  };
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ("error: BAD.ANS: corrupt deflated data", text("BAD.ANS"));
+    EXPECT_EQ(b, text("B.ANS"));
+    EXPECT_EQ(a, text("A.ANS"));
+    EXPECT_EQ("error: BAD.ANS: corrupt deflated data", streamed("BAD.ANS"));
+    EXPECT_EQ(a, streamed("A.ANS"));
+    EXPECT_EQ(b, streamed("B.ANS"));
+  }
+}
+
 // Of an archive with large entries, finding one small entry reads the end
 // record, the directory, its local header and its data, and no byte of the
 // other entries.
