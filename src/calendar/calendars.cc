@@ -2,10 +2,10 @@
 #include "calendar/calendars.h"
 
 #include <array>
-#include <cmath>
 #include <numbers>
 
 #include "calendar/hebrew.h"
+#include "calendar/trig.h"
 
 namespace dayvex {
 namespace {
@@ -52,8 +52,8 @@ constexpr std::array<std::array<double, 5>, 4> kMeanSeasons = {{
     {2451900.05952, 365242.74049, -0.06223, -0.00823, 0.00032},
 }};
 
-double Cosine(double degrees) {
-  return std::cos(degrees * std::numbers::pi / 180.0);
+double Cosine(double degrees, const InstantMath& math) {
+  return math.cos(degrees * std::numbers::pi / 180.0);
 }
 
 // Delta T (TD - UT) in seconds, by the polynomials of Espenak and Meeus
@@ -101,10 +101,10 @@ struct VsopTerm {
 #include "calendar/vsop87_earth.inc"
 
 template <std::size_t N>
-double VsopSum(const VsopTerm (&terms)[N], double t) {
+double VsopSum(const VsopTerm (&terms)[N], double t, const InstantMath& math) {
   double sum = 0;
   for (const VsopTerm& term : terms)
-    sum += term.a * std::cos(term.b + term.c * t);
+    sum += term.a * math.cos(term.b + term.c * t);
   return sum;
 }
 
@@ -112,14 +112,13 @@ constexpr double kDegree = std::numbers::pi / 180.0;
 
 // The sun's apparent geocentric longitude in degrees at Julian Ephemeris
 // Day `jde` (Meeus chapter 25, "higher accuracy").
-double ApparentSolarLongitude(double jde) {
+double ApparentSolarLongitude(double jde, const InstantMath& math) {
   const double t = (jde - 2451545.0) / 365250.0;  // Julian millennia
+  const auto sum = [&](const auto& terms) { return VsopSum(terms, t, math); };
   const double l =
-      VsopSum(kL0, t) +
-      t * (VsopSum(kL1, t) +
-           t * (VsopSum(kL2, t) + t * (VsopSum(kL3, t) + t * VsopSum(kL4, t))));
-  const double r =
-      VsopSum(kR0, t) + t * (VsopSum(kR1, t) + t * VsopSum(kR2, t));
+      sum(kL0) +
+      t * (sum(kL1) + t * (sum(kL2) + t * (sum(kL3) + t * sum(kL4))));
+  const double r = sum(kR0) + t * (sum(kR1) + t * sum(kR2));
   // Geocentric: the opposite direction. FK5: -0.09033".
   double lambda = l / kDegree + 180.0 - 0.09033 / 3600.0;
   // Nutation in longitude (Meeus 22, to 0.5"): the moon's node, the mean
@@ -128,28 +127,30 @@ double ApparentSolarLongitude(double jde) {
   const double omega = (125.04452 - 1934.136261 * tc) * kDegree;
   const double sun = (280.4665 + 36000.7698 * tc) * kDegree;
   const double moon = (218.3165 + 481267.8813 * tc) * kDegree;
-  const double nutation = -17.20 * std::sin(omega) - 1.32 * std::sin(2 * sun) -
-                          0.23 * std::sin(2 * moon) +
-                          0.21 * std::sin(2 * omega);
+  const double nutation = -17.20 * math.sin(omega) - 1.32 * math.sin(2 * sun) -
+                          0.23 * math.sin(2 * moon) +
+                          0.21 * math.sin(2 * omega);
   lambda += (nutation - 20.4898 / r) / 3600.0;
-  return std::fmod(std::fmod(lambda, 360.0) + 360.0, 360.0);
+  return trig::Fmod(trig::Fmod(lambda, 360.0) + 360.0, 360.0);
 }
 
 }  // namespace
 
-double SolarLongitudeInstant(int year, int longitude) {
+const InstantMath kOwnTrig = {trig::Sin, trig::Cos};
+
+double SolarLongitudeInstant(int year, int longitude, const InstantMath& math) {
   // A first guess from the mean motion (the sun is at 280 degrees about
   // 1 January), then Newton steps of the mean motion: each step leaves a
   // hundredth of the error before it.
   const double new_year = 2451544.5 + 365.2425 * (year - 2000);
   const double guess_days =
-      std::fmod(longitude - 280.0 + 720.0, 360.0) * 365.2422 / 360.0;
+      trig::Fmod(longitude - 280.0 + 720.0, 360.0) * 365.2422 / 360.0;
   double jde = new_year + guess_days;
   for (int step = 0; step < 8; ++step) {
-    double off = longitude - ApparentSolarLongitude(jde);
-    off = std::remainder(off, 360.0);
+    double off = longitude - ApparentSolarLongitude(jde, math);
+    off = trig::Remainder(off, 360.0);
     jde += off * 365.2422 / 360.0;
-    if (std::fabs(off) < 1e-7) break;
+    if (off > -1e-7 && off < 1e-7) break;
   }
   return jde - DeltaTSeconds(year + (jde - new_year) / 365.2425) / 86400.0;
 }
@@ -162,7 +163,24 @@ std::optional<sys_days> SolarTermDay(int year, int longitude,
   }
   const double local = SolarLongitudeInstant(year, longitude) - 2440587.5 +
                        zone_minutes / 1440.0;
-  return sys_days{days{static_cast<long long>(std::floor(local))}};
+  return sys_days{days{trig::FloorToInteger(local)}};
+}
+
+double SeasonInstant(int year, int month, const InstantMath& math) {
+  const auto& mean = kMeanSeasons[static_cast<std::size_t>(month / 3 - 1)];
+  const double y = (year - 2000) / 1000.0;
+  const double jde0 =
+      mean[0] + y * (mean[1] + y * (mean[2] + y * (mean[3] + y * mean[4])));
+  const double t = (jde0 - 2451545.0) / 36525;
+  const double w = 35999.373 * t - 2.47;
+  const double delta_lambda =
+      1 + 0.0334 * Cosine(w, math) + 0.0007 * Cosine(2 * w, math);
+  double s = 0;
+  for (const SeasonTerm& term : kSeasonTerms) {
+    s += term.a * Cosine(term.b + term.c * t, math);
+  }
+  const double jde = jde0 + 0.00001 * s / delta_lambda;
+  return jde - DeltaTSeconds(year + (month - 0.5) / 12) / 86400.0;
 }
 
 std::optional<sys_days> SeasonDay(int year, int month, int zone_minutes) {
@@ -170,22 +188,10 @@ std::optional<sys_days> SeasonDay(int year, int month, int zone_minutes) {
   if (month != 3 && month != 6 && month != 9 && month != 12) {
     return std::nullopt;
   }
-  const auto& mean = kMeanSeasons[static_cast<std::size_t>(month / 3 - 1)];
-  const double y = (year - 2000) / 1000.0;
-  const double jde0 =
-      mean[0] + y * (mean[1] + y * (mean[2] + y * (mean[3] + y * mean[4])));
-  const double t = (jde0 - 2451545.0) / 36525;
-  const double w = 35999.373 * t - 2.47;
-  const double delta_lambda = 1 + 0.0334 * Cosine(w) + 0.0007 * Cosine(2 * w);
-  double s = 0;
-  for (const SeasonTerm& term : kSeasonTerms) {
-    s += term.a * Cosine(term.b + term.c * t);
-  }
-  const double jde = jde0 + 0.00001 * s / delta_lambda;
-  const double jd_ut = jde - DeltaTSeconds(year + (month - 0.5) / 12) / 86400.0;
   // Julian Day 2440587.5 is 1 January 1970, 0 h UT.
-  const double local = jd_ut - 2440587.5 + zone_minutes / 1440.0;
-  return sys_days{days{static_cast<long long>(std::floor(local))}};
+  const double local =
+      SeasonInstant(year, month) - 2440587.5 + zone_minutes / 1440.0;
+  return sys_days{days{trig::FloorToInteger(local)}};
 }
 
 sys_days OrthodoxEaster(int year) {

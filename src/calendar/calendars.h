@@ -26,6 +26,15 @@ std::chrono::sys_days JulianMonthStart(int year, int month);
 std::optional<std::chrono::sys_days> HebrewMonthStart(int hebrew_year,
                                                       int month);
 
+/// The sine and cosine that the instants below are computed with: dayvex's
+/// own (`kOwnTrig`, calendar/trig.h), or the C library's in a test that
+/// compares the two.
+struct InstantMath {
+  double (*sin)(double);
+  double (*cos)(double);
+};
+extern const InstantMath kOwnTrig;
+
 /// Years for which `SeasonDay` has dates: those of Meeus's polynomials.
 inline constexpr int kFirstSeasonYear = 1000;
 inline constexpr int kLastSeasonYear = 3000;
@@ -39,6 +48,9 @@ inline constexpr int kLastSeasonYear = 3000;
 /// kFirstSeasonYear..kLastSeasonYear.
 std::optional<std::chrono::sys_days> SeasonDay(int year, int month,
                                                int zone_minutes);
+/// The instant of `SeasonDay` as a Julian Day of Universal Time, for
+/// `month` 3, 6, 9 or 12.
+double SeasonInstant(int year, int month, const InstantMath& math = kOwnTrig);
 
 /// The instant, as a Julian Day of Universal Time, at which the sun's
 /// apparent geocentric longitude reaches `longitude` degrees (0..359) in
@@ -46,7 +58,8 @@ std::optional<std::chrono::sys_days> SeasonDay(int year, int month,
 /// FK5 correction, the nutation in longitude (Meeus chapter 22, its four
 /// largest terms) and the aberration, less Delta T as for `SeasonDay`.
 /// Meant for the 24 solar terms (multiples of 15: 15 Qingming).
-double SolarLongitudeInstant(int year, int longitude);
+double SolarLongitudeInstant(int year, int longitude,
+                             const InstantMath& math = kOwnTrig);
 
 /// The day, in the time zone `zone_minutes` east of UTC, of
 /// `SolarLongitudeInstant`. Nothing for a longitude that is no multiple of

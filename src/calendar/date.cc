@@ -142,11 +142,6 @@ void CarryForward(HolidayOccurrence& o, int today_year) {
   o.day = ClampToInt16(day);
 }
 
-int16_t ClampToInt16(long long value) {
-  return static_cast<int16_t>(
-      std::clamp<long long>(value, INT16_MIN, INT16_MAX));
-}
-
 std::string IsoDate(int year, int month, int day) {
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);

@@ -73,7 +73,11 @@ void CarryBackward(int& month, int& day, int today_year);
 void CarryForward(int& month, int& day, int today_year);
 
 /// `value` limited to the int16 range, for storing computed dates.
-int16_t ClampToInt16(long long value);
+constexpr int16_t ClampToInt16(long long value) {
+  return static_cast<int16_t>(value < INT16_MIN   ? INT16_MIN
+                              : value > INT16_MAX ? INT16_MAX
+                                                  : value);
+}
 
 /// A date as both programs print it: "2027-12-25".
 std::string IsoDate(int year, int month, int day);

@@ -28,20 +28,36 @@ bool Wanted(const std::optional<MonthDay>& only, MonthDay date) {
   return !only || *only == date;
 }
 
-// Where the occurrences go: all of them, or those of one day only.
+// A computed date as an occurrence stores it, each part clamped to int16.
+MonthDay StoredDate(int month, int day) {
+  return {ClampToInt16(month), ClampToInt16(day)};
+}
+
+// Where the occurrences go: all of them, or those of one day only. A date
+// that is not wanted costs a comparison: the record's texts are copied only
+// for an occurrence that is kept.
 class OccurrenceSink {
  public:
   OccurrenceSink(std::vector<HolidayOccurrence>& out,
                  std::optional<MonthDay> only)
-      : out_(out), only_(only) {}
+      : out_(out), only_(only.value_or(MonthDay{})), all_(!only) {}
+  bool Wants(MonthDay date) const { return all_ || date == only_; }
+  void Add(const HolidayRecord& record, MonthDay date) {
+    if (Wants(date)) Keep(record, date);
+  }
   void Add(const HolidayRecord& record, int month, int day) {
-    if (!Wanted(only_, {ClampToInt16(month), ClampToInt16(day)})) return;
-    out_.push_back(MakeOccurrence(record, month, day));
+    Add(record, StoredDate(month, day));
+  }
+  // Adds the occurrence whatever its date (one that `Wants`).
+  void Keep(const HolidayRecord& record, MonthDay date) {
+    out_.push_back(
+        {date.month, date.day, record.name, record.screenFile, record.off});
   }
 
  private:
   std::vector<HolidayOccurrence>& out_;
-  std::optional<MonthDay> only_;
+  MonthDay only_;  // the one day wanted, unless all_
+  bool all_;
 };
 
 // An offset may push the day out of its month: one backward carry for a day
@@ -58,7 +74,15 @@ void AddSettled(const HolidayRecord& record, int month, int day, int today_year,
 
 void AddFixedDate(const HolidayRecord& record, int today_year,
                   OccurrenceSink& out) {
-  AddSettled(record, record.month, record.day + record.param1, today_year, out);
+  const int month = record.month;
+  const int day = record.day + record.param1;
+  // Days 1 to 28 of a month lie in it in every year: no carry to work out.
+  if (month >= 1 && month <= 12 && day >= 1 && day <= 28) {
+    const MonthDay date{static_cast<int16_t>(month), static_cast<int16_t>(day)};
+    if (out.Wants(date)) out.Keep(record, date);
+    return;
+  }
+  AddSettled(record, month, day, today_year, out);
 }
 
 bool IsWeekdayRuleValid(const HolidayRecord& record) {
@@ -441,10 +465,12 @@ YearTables BuildOccurrences(const std::vector<HolidayRecord>& records,
   for (std::size_t index = 0; index < count; ++index) {
     const HolidayRecord& record = records[index];
     const std::size_t number = index + 1;  // record numbers count from 1
+    // Most records are fixed dates: they are taken before the other kinds.
+    if (record.ruleType == kFixedDate) {
+      AddFixedDate(record, today_year, sink);
+      continue;
+    }
     switch (record.ruleType) {
-      case kFixedDate:
-        AddFixedDate(record, today_year, sink);
-        break;
       case kWeekdayOfMonth:
         AddWeekdayOfMonth(record, today_year, sink);
         break;
@@ -464,7 +490,7 @@ YearTables BuildOccurrences(const std::vector<HolidayRecord>& records,
         if (IsCalendarRule(record.ruleType)) {
           CalendarDates found = CalendarRuleDates(record, today_year, lunar);
           if (found.calendar_missing) tables.calendar_missing = true;
-          for (MonthDay d : found.dates) sink.Add(record, d.month, d.day);
+          for (MonthDay d : found.dates) sink.Add(record, d);
         }
         break;
     }

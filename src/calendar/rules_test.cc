@@ -162,6 +162,28 @@ TEST(BuildOccurrencesTest, SingleRecords) {
   }
 }
 
+// Every fixed date of a month, with offsets that carry it up to a month
+// back and two months on, against the real calendar: day d of a month is
+// its first day plus d - 1 days (the month and day shown; December's carry
+// into January stays in the year).
+TEST(BuildOccurrencesTest, FixedDatesLandOnTheCalendarsDay) {
+  for (int year : {1993, 1996, 2000, 2100}) {
+    for (int16_t month = 1; month <= 12; ++month) {
+      for (int16_t offset = -27; offset <= 58; ++offset) {
+        const year_month_day want{
+            sys_days{std::chrono::year{year} / month / 1} + days{offset}};
+        const MonthDay date{
+            static_cast<int16_t>(static_cast<unsigned>(want.month())),
+            static_cast<int16_t>(static_cast<unsigned>(want.day()))};
+        const auto record = Rec(kFixedDate, month, 1, offset);
+        EXPECT_EQ(std::vector<MonthDay>{date},
+                  Dates(BuildOccurrences(Database({record}), year)))
+            << year << "-" << month << " + " << offset;
+      }
+    }
+  }
+}
+
 // Every valid weekday rule without offset, against the real calendar.
 TEST(BuildOccurrencesTest, WeekdayRulesLandOnTheirWeekdayInTheirMonth) {
   std::vector<HolidayRecord> rules;
@@ -295,12 +317,19 @@ TEST(BuildOccurrencesTest, TableOrderRecordsThenFriday13thsThenMovables) {
 // The table of one day is the full table's entries of that day, in its
 // order, for every day of a leap and a common year: fixed dates that carry
 // across months, weekday rules, the Friday 13ths, the late April Wednesday
-// and the movable feasts.
+// and the movable feasts. The fixed dates include each side of the days 1
+// to 28 that need no carry, and months outside 1 to 12.
 TEST(BuildOccurrencesTest, OneDayIsTheFullTableFilteredToIt) {
   std::vector<HolidayRecord> db = Database({
       Named("new year", Rec(kFixedDate, 1, 1, 0)),
       Named("carried back", Rec(kFixedDate, 3, 1, -1)),
       Named("carried on", Rec(kFixedDate, 12, 30, 5)),
+      Named("feb 28", Rec(kFixedDate, 2, 28, 0)),
+      Named("feb 29", Rec(kFixedDate, 2, 20, 9)),
+      Named("apr 28", Rec(kFixedDate, 4, 31, -3)),
+      Named("day 0", Rec(kFixedDate, 5, 3, -3)),
+      Named("month 13", Rec(kFixedDate, 13, 5, 0)),
+      Named("month 0", Rec(kFixedDate, 0, 10, 0)),
       Named("shrove", Rec(kMovable)),
       Named("default", Rec(kDefaultScreen)),
       Named("thanksgiving", Rec(kWeekdayOfMonth, 11, kThursday, 4, 0)),

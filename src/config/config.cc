@@ -78,16 +78,37 @@ void ForEachConfigLine(std::string_view text,
            [&](std::string_view line, std::size_t) { fn(line); });
 }
 
+namespace {
+
+// The first 13 lines of a text as SplitConfigLines splits it, as views of
+// the text: what ParseSettings and RewriteLastPosition read.
+struct FirstLines {
+  std::array<std::string_view, kConfigLinesRead> lines;
+  std::array<std::size_t, kConfigLinesRead> ends;  // offset after each
+  std::size_t count = 0;
+};
+
+FirstLines FirstLinesOf(std::string_view text) {
+  FirstLines first;
+  EachLine(text, first.lines.size(),
+           [&](std::string_view line, std::size_t end) {
+             first.lines[first.count] = line;
+             first.ends[first.count] = end;
+             ++first.count;
+           });
+  return first;
+}
+
+}  // namespace
+
 std::vector<std::string> SplitConfigLines(std::string_view text,
                                           std::vector<std::size_t>* ends) {
   // Only the lines asked for are copied out: a file of millions of line
   // breaks costs no more than its first lines.
-  std::vector<std::string> lines;
-  EachLine(text, static_cast<std::size_t>(kConfigLinesRead),
-           [&](std::string_view line, std::size_t end) {
-             lines.emplace_back(line);
-             if (ends) ends->push_back(end);
-           });
+  const FirstLines first = FirstLinesOf(text);
+  std::vector<std::string> lines(first.lines.begin(),
+                                 first.lines.begin() + first.count);
+  if (ends) ends->assign(first.ends.begin(), first.ends.begin() + first.count);
   return lines;
 }
 
@@ -131,6 +152,12 @@ std::string NumberText(float value) {
       std::isinf(value) ? std::numeric_limits<float>::max() : std::fabs(value);
   const std::string sign = std::signbit(value) && value != 0 ? "-" : " ";
   if (magnitude == 0) return " 0";
+  // A whole number below 10^7 (a rotation position) is its digits: the
+  // shortest form that reads back as it, without an exponent.
+  if (magnitude < 1e7f &&
+      static_cast<float>(static_cast<long>(magnitude)) == magnitude) {
+    return sign + std::to_string(static_cast<long>(magnitude));
+  }
   // The fewest significant digits (at most seven) that read back as the
   // same single-precision value.
   char buffer[32];
@@ -245,8 +272,13 @@ Sequence SequenceOf(float value) {
 }
 
 bool HasKey(std::string_view line, std::string_view key) {
-  return line.size() >= key.size() &&
-         ToUpperAscii(line.substr(0, key.size())) == key;
+  if (line.size() < key.size()) return false;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    char c = line[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != key[i]) return false;
+  }
+  return true;
 }
 
 bool IsFirstLinesKey(std::string_view line) {
@@ -256,11 +288,12 @@ bool IsFirstLinesKey(std::string_view line) {
 }
 
 Settings ParseSettings(std::string_view text, std::string_view file_name) {
-  std::vector<std::size_t> ends;
-  std::vector<std::string> lines = SplitConfigLines(text, &ends);
-  if (lines.size() < static_cast<std::size_t>(kConfigLinesRead)) {
-    ThrowTooFewLines(lines.size(), file_name);
+  const FirstLines first = FirstLinesOf(text);
+  if (first.count < first.lines.size()) {
+    ThrowTooFewLines(first.count, file_name);
   }
+  const auto& lines = first.lines;
+  const auto& ends = first.ends;
   RawSettings raw;
   Settings& s = raw.settings;
   s.config_path = std::string(file_name);
@@ -322,15 +355,15 @@ Settings ReadSettings(FileSystem& files) {
 
 std::string RewriteLastPosition(std::string_view text, float last,
                                 std::string_view name) {
-  std::vector<std::size_t> ends;
-  std::vector<std::string> lines = SplitConfigLines(text, &ends);
-  if (lines.size() < static_cast<std::size_t>(kConfigLinesRead)) {
-    ThrowTooFewLines(lines.size(), name);
-  }
+  const FirstLines first = FirstLinesOf(text);
+  if (first.count < first.lines.size()) ThrowTooFewLines(first.count, name);
+  const auto& lines = first.lines;
+  const auto& ends = first.ends;
   std::string out;
+  out.reserve(text.size() + 16);  // room for a longer LAST= value
   std::size_t start = 0;
   for (int n = 0; n < kConfigLinesRead; ++n) {
-    const std::string& line = lines[static_cast<std::size_t>(n)];
+    const std::string_view line = lines[static_cast<std::size_t>(n)];
     std::size_t end = ends[static_cast<std::size_t>(n)];
     std::size_t line_end_bytes = end - start - line.size();
     if (HasKey(line, "LAST=")) {

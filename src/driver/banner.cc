@@ -13,11 +13,11 @@ constexpr int kClockTickMs = 55;  // one tick of the PC clock, 1/18.2 s
 // A frame row: a blank, the left character, 76 fill characters, the right
 // character and a blank (CP437 box characters).
 std::string FrameRow(char left, char fill, char right) {
-  std::string row = " ";
-  row += left;
-  row += std::string(kScreenWidth - 4, fill);
-  row += right;
-  row += ' ';
+  std::string row(kScreenWidth, fill);
+  row.front() = ' ';
+  row[1] = left;
+  row[kScreenWidth - 2] = right;
+  row.back() = ' ';
   return row;
 }
 
@@ -36,8 +36,9 @@ void ShowBanner(Console& console, Speaker& speaker, const Today& today) {
     // Plain rows for a log: the title written into the frame's middle row.
     std::string middle = rows[1];
     middle.replace(4, title.size() + version.size(), title + version);
-    for (const std::string& row : {rows[0], middle, rows[2]}) {
-      console.Print(row);
+    const std::string* const lines[] = {&rows[0], &middle, &rows[2]};
+    for (const std::string* row : lines) {
+      console.Print(*row);
       console.NewLine();
     }
   } else {

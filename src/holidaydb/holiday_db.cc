@@ -9,30 +9,37 @@
 namespace dayvex {
 
 std::vector<HolidayRecord> DecodeHolidayTable(ByteSource& source) {
-  // The records are read a block at a time, so that a run holds the table
-  // and never the file's bytes as well. The count word allows at most 32767
-  // records, so nothing past them is read.
-  constexpr std::size_t kBlockRecords = 128;
-  std::array<uint8_t, kBlockRecords * kRecordSize> block;
-  std::vector<HolidayRecord> table;
-  std::size_t count = 1;
-  for (std::size_t number = 1; number <= count;) {
-    const uint64_t offset = (number - 1) * kRecordSize;
-    const std::size_t got =
-        offset < source.Size() ? source.ReadAt(offset, block) : 0;
-    // Records wholly or partly past the end read as zeros there.
-    std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.end(),
-              uint8_t{0});
-    for (std::size_t i = 0; i < kBlockRecords && number <= count;
-         ++i, ++number) {
-      table.push_back(DecodeRecord(std::span<const uint8_t, kRecordSize>(
-          &block[i * kRecordSize], kRecordSize)));
-      if (number == 1) {
-        count = static_cast<std::size_t>(std::max<int>(1, table[0].month));
-        table.reserve(count);
-      }
-    }
+  // Record 1 says how many records there are (at most 32767, so nothing
+  // past them is read); records wholly or partly past the end of the data
+  // read as zeros there.
+  std::array<uint8_t, kRecordSize> first{};
+  source.ReadAt(0, first);
+  const HolidayRecord head = DecodeRecord(first);
+  const std::size_t count =
+      static_cast<std::size_t>(std::max<int>(1, head.month));
+  std::vector<HolidayRecord> table(count);
+  if (count == 1) {
+    table[0] = head;
+    return table;
   }
+
+  // The other records come in one read, into the table's own storage, and
+  // are decoded there: the run never holds the file's bytes beside the
+  // table. Record k (from 0) lies at byte 56 (k - 1) of what was read,
+  // wholly before its own entry at byte 58 k; decoding from the last
+  // record down, an entry is written only over bytes of records already
+  // decoded.
+  static_assert(sizeof(HolidayRecord) >= kRecordSize);
+  const std::size_t rest_bytes = (count - 1) * kRecordSize;
+  uint8_t* const rest = reinterpret_cast<uint8_t*>(table.data());
+  const std::size_t got = source.ReadAt(kRecordSize, {rest, rest_bytes});
+  std::fill(rest + got, rest + rest_bytes, uint8_t{0});
+  for (std::size_t k = count - 1; k >= 1; --k) {
+    DecodeRecordInto(std::span<const uint8_t, kRecordSize>(
+                         rest + (k - 1) * kRecordSize, kRecordSize),
+                     table[k]);
+  }
+  table[0] = head;
   return table;
 }
 

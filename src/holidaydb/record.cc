@@ -4,11 +4,6 @@
 namespace dayvex {
 namespace {
 
-int16_t Word(std::span<const uint8_t, kRecordSize> bytes, std::size_t offset) {
-  return static_cast<int16_t>(
-      static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8)));
-}
-
 void PutWord(std::array<uint8_t, kRecordSize>& bytes, std::size_t offset,
              int16_t value) {
   auto bits = static_cast<uint16_t>(value);
@@ -25,20 +20,6 @@ void PutText(std::array<uint8_t, kRecordSize>& bytes, std::size_t offset,
 }
 
 }  // namespace
-
-HolidayRecord DecodeRecord(std::span<const uint8_t, kRecordSize> bytes) {
-  // Built in place: the texts are made once, from the record's bytes.
-  const char* text = reinterpret_cast<const char*>(bytes.data());
-  return HolidayRecord{.name = {text, kNameWidth},
-                       .screenFile = {text + 30, kScreenFileWidth},
-                       .reserved = Word(bytes, 42),
-                       .off = Word(bytes, 44),
-                       .ruleType = Word(bytes, 46),
-                       .month = Word(bytes, 48),
-                       .day = Word(bytes, 50),
-                       .param1 = Word(bytes, 52),
-                       .param2 = Word(bytes, 54)};
-}
 
 std::array<uint8_t, kRecordSize> EncodeRecord(const HolidayRecord& record) {
   std::array<uint8_t, kRecordSize> bytes{};

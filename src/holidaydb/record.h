@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -83,6 +85,12 @@ class FieldText {
   FieldText(const std::string& text) { Assign(text); }
   FieldText(const char* text) { Assign(text); }
   FieldText(const char* text, std::size_t size) { Assign({text, size}); }
+  /// Sets the field as a record's bytes hold it: the `Width` bytes at
+  /// `field`, which must not overlap the field.
+  void AssignField(const char* field) {
+    std::memcpy(bytes_.data(), field, Width);
+    size_ = Width;
+  }
   FieldText& operator=(std::string_view text) {
     Assign(text);
     return *this;
@@ -133,8 +141,41 @@ struct HolidayRecord {
   bool operator==(const HolidayRecord&) const = default;
 };
 
+/// Decodes one record from its 56 bytes into `out`, which must not overlap
+/// them. Inline: a run decodes every record of the database.
+inline void DecodeRecordInto(std::span<const uint8_t, kRecordSize> bytes,
+                             HolidayRecord& out) {
+  const char* text = reinterpret_cast<const char*>(bytes.data());
+  out.name.AssignField(text);
+  out.screenFile.AssignField(text + kNameWidth);
+  // The seven words follow the texts in the file as in the record, in the
+  // same order: on a little-endian machine their bytes are the record's.
+  constexpr std::size_t kWords = offsetof(HolidayRecord, reserved);
+  static_assert(offsetof(HolidayRecord, param2) == kWords + 12 &&
+                sizeof(HolidayRecord) >= kWords + 14);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(reinterpret_cast<unsigned char*>(&out) + kWords,
+                bytes.data() + 42, 14);
+  } else {
+    const auto word = [&](std::size_t offset) {
+      return static_cast<int16_t>(
+          static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8)));
+    };
+    out.reserved = word(42);
+    out.off = word(44);
+    out.ruleType = word(46);
+    out.month = word(48);
+    out.day = word(50);
+    out.param1 = word(52);
+    out.param2 = word(54);
+  }
+}
 /// Decodes one record from its 56 bytes.
-HolidayRecord DecodeRecord(std::span<const uint8_t, kRecordSize> bytes);
+inline HolidayRecord DecodeRecord(std::span<const uint8_t, kRecordSize> bytes) {
+  HolidayRecord record;
+  DecodeRecordInto(bytes, record);
+  return record;
+}
 /// Encodes a record; texts shorter than their field are filled with blanks,
 /// longer ones are cut.
 std::array<uint8_t, kRecordSize> EncodeRecord(const HolidayRecord& record);

@@ -92,24 +92,46 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
+// Printable ASCII, blank to tilde: CP437 shows it as itself both in UTF-8
+// and in ASCII.
+bool IsPlainAscii(char c) { return c >= ' ' && c <= '~'; }
+
+// The text goes out by runs: a run of printable ASCII is copied whole, and a
+// run of one other byte (a frame's line) is looked up once.
 void AppendConsoleText(std::string& out, std::string_view cp437, bool utf8) {
-  for (char c : cp437) {
-    auto byte = static_cast<uint8_t>(c);
+  const char* p = cp437.data();
+  const char* const end = p + cp437.size();
+  while (p != end) {
+    const char* run = p;
+    if (IsPlainAscii(*p)) {
+      while (p != end && IsPlainAscii(*p)) ++p;
+      out.append(run, p);
+      continue;
+    }
+    while (p != end && *p == *run) ++p;
+    const auto count = static_cast<std::size_t>(p - run);
+    const auto byte = static_cast<uint8_t>(*run);
     if (utf8) {
-      out += Cp437ToUtf8(byte);
+      const std::string_view shown = Cp437ToUtf8(byte);
+      for (std::size_t k = 0; k < count; ++k) out += shown;
     } else {
-      out += Cp437ToAscii(byte);
+      out.append(count, Cp437ToAscii(byte));
     }
   }
 }
 
 // Output to a pipe or a file goes out in blocks of this size.
 constexpr std::size_t kBufferBytes = 65536;
+// The buffer's first size: what an installation run prints, several times.
+constexpr std::size_t kReservedBytes = 4096;
 
 class TerminalConsole : public Console {
  public:
   TerminalConsole(TerminalMode mode, bool input_tty, bool output_tty)
       : mode_(mode), input_tty_(input_tty), output_tty_(output_tty) {
+    // Room for a run's output (the banner, the progress lines), so that
+    // the buffer is not grown a line at a time.
+    buffer_.reserve(kReservedBytes);
     if (mode_.smart || input_tty_) {
       g_reset_colours = mode_.color ? 1 : 0;
       CatchEndingSignals();
@@ -266,9 +288,9 @@ class TerminalConsole : public Console {
   bool used_colour_ = false;
   int write_error_ = 0;
   std::string buffer_;
-  std::array<char, 4096> input_{};
-  std::size_t input_next_ = 0;  // next byte of input_ to hand out
-  std::size_t input_end_ = 0;   // bytes of input_ that were read
+  std::array<char, 4096> input_;  // filled by read() before it is used
+  std::size_t input_next_ = 0;    // next byte of input_ to hand out
+  std::size_t input_end_ = 0;     // bytes of input_ that were read
 };
 
 }  // namespace

@@ -97,6 +97,22 @@ TEST(TerminalTest, ConsoleTextNeverPassesAControlByte) {
   EXPECT_EQ("Café ←[2J", ConsoleText("Caf\x82 \x1b[2J", true));
 }
 
+// A text shows as its bytes shown one by one, whatever its runs: of plain
+// ASCII, of one other byte repeated (a frame's line), and the edges of
+// plain ASCII (0x1F, blank, tilde, 0x7F) between them.
+TEST(TerminalTest, ConsoleTextIsItsBytesOneByOne) {
+  std::string text = "\x1f \x7e\x7f\x7f~~ \x1f\x1f\xc4\xc4\xc4\xb3\xc4";
+  for (int b = 0; b < 256; ++b) {
+    text.append(static_cast<std::size_t>(b % 3 + 1), static_cast<char>(b));
+    if (b % 5 == 0) text += "ab";
+  }
+  for (bool utf8 : {false, true}) {
+    std::string want;
+    for (char c : text) want += ConsoleText(std::string(1, c), utf8);
+    EXPECT_EQ(want, ConsoleText(text, utf8)) << utf8;
+  }
+}
+
 TEST(TerminalTest, JournalPriorityOnEveryLine) {
   EXPECT_EQ("<3>Error!!!!\n<3> 253 \n<3>::\n",
             WithJournalPriority("Error!!!!\n 253 \n::\n", kJournalError, true));
