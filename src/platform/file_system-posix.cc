@@ -73,15 +73,30 @@ class FdCloser {
 }  // namespace
 
 FileSystemSettings FileSystemSettingsFromEnvironment() {
+  // One pass over the environment in place of a getenv per variable; as
+  // getenv would, the first entry of a name is the one that counts.
   FileSystemSettings settings;
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    std::string var = std::string("DAYVEX_DRIVE_") + letter;
-    if (const char* value = std::getenv(var.c_str()); value && *value) {
-      settings.drives[letter] = value;
+  constexpr std::string_view kDrive = "DAYVEX_DRIVE_";
+  constexpr std::string_view kNameCase = "DAYVEX_NAMECASE=";
+  uint32_t drives_seen = 0;
+  bool name_case_seen = false;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    if (!text.starts_with("DAYVEX_")) continue;
+    if (text.size() > kDrive.size() + 1 && text.starts_with(kDrive) &&
+        text[kDrive.size()] >= 'A' && text[kDrive.size()] <= 'Z' &&
+        text[kDrive.size() + 1] == '=') {
+      const char letter = text[kDrive.size()];
+      const uint32_t bit = 1u << (letter - 'A');
+      if ((drives_seen & bit) != 0) continue;
+      drives_seen |= bit;
+      const std::string_view value = text.substr(kDrive.size() + 2);
+      if (!value.empty()) settings.drives[letter] = std::string(value);
+    } else if (!name_case_seen && text.starts_with(kNameCase)) {
+      name_case_seen = true;
+      settings.keep_name_case =
+          EqualsIgnoringCase(text.substr(kNameCase.size()), "keep");
     }
-  }
-  if (const char* value = std::getenv("DAYVEX_NAMECASE")) {
-    settings.keep_name_case = EqualsIgnoringCase(value, "keep");
   }
   return settings;
 }

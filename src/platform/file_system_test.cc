@@ -73,6 +73,41 @@ TEST(FileSystemTest, ResolvesLikeDos) {
 // time stands still, which within one tick of the clock it may do over a
 // change. A file this program puts in place is found at once all the same,
 // under any spelling of its name.
+TEST(FileSystemTest, SettingsComeFromTheEnvironmentAsGetenvSeesIt) {
+  // The first entry of a name counts; an empty drive maps nothing; only
+  // capital drive letters and the exact names are read.
+  char* entries[] = {
+      const_cast<char*>("PATH=/bin"),
+      const_cast<char*>("DAYVEX_DRIVE_C=/first"),
+      const_cast<char*>("DAYVEX_DRIVE_C=/second"),
+      const_cast<char*>("DAYVEX_DRIVE_D="),
+      const_cast<char*>("DAYVEX_DRIVE_D=/late"),
+      const_cast<char*>("DAYVEX_DRIVE_e=/small"),
+      const_cast<char*>("DAYVEX_DRIVE_FX=/long"),
+      const_cast<char*>("DAYVEX_DRIVE_G"),
+      const_cast<char*>("DAYVEX_DRIVE_Z=/z"),
+      const_cast<char*>("DAYVEX_NAMECASEX=keep"),
+      const_cast<char*>("DAYVEX_NAMECASE=KeeP"),
+      const_cast<char*>("DAYVEX_NAMECASE=lower"),
+      nullptr,
+  };
+  char** const saved = environ;
+  environ = entries;
+  const FileSystemSettings settings = FileSystemSettingsFromEnvironment();
+  environ = saved;
+  const std::map<char, std::string> drives = {{'C', "/first"}, {'Z', "/z"}};
+  EXPECT_EQ(settings.drives, drives);
+  EXPECT_TRUE(settings.keep_name_case);
+
+  char* later_case[] = {const_cast<char*>("DAYVEX_NAMECASE="),
+                        const_cast<char*>("DAYVEX_NAMECASE=keep"), nullptr};
+  environ = later_case;
+  const FileSystemSettings empty_case = FileSystemSettingsFromEnvironment();
+  environ = saved;
+  EXPECT_FALSE(empty_case.keep_name_case);
+  EXPECT_TRUE(empty_case.drives.empty());
+}
+
 TEST(FileSystemTest, AFileJustPutInPlaceIsFoundUnderAnySpelling) {
   testing::ScopedTempDir dir(/*enter=*/true);
   fs::create_directory("bbs");
