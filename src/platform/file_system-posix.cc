@@ -168,7 +168,9 @@ const PosixFileSystem::Listing* PosixFileSystem::CurrentListing(
     now = {where, MtimeNs(dir_st), static_cast<uint64_t>(dir_st.st_dev),
            static_cast<uint64_t>(dir_st.st_ino)};
   }
-  if (known != listings_.end() && known->second.mtime_ns == now.mtime_ns) {
+  // A folder replaced by another of the same time is read afresh too.
+  if (known != listings_.end() && known->second.mtime_ns == now.mtime_ns &&
+      known->second.device == now.device && known->second.inode == now.inode) {
     return &known->second;
   }
   if (key.empty()) key = where;
@@ -377,7 +379,15 @@ std::string PosixFileSystem::ResolveChecked(std::string_view dos_name,
     if (last.have_lstat) last_size = path.size();
     return found;
   };
-  DosNameResolution name = ResolveDosName(dos_name, settings_, match);
+  // A name whose directory part was resolved before to a directory still
+  // there (one lstat, which also stands for the stat its names are checked
+  // against) is looked up in that directory alone: the walk from the
+  // start would only find that directory again.
+  DirStat known_dir;
+  DosNameResolution name;
+  if (!ResolveInKnownDirectory(key, &known_dir, &dir_seen, match, name)) {
+    name = ResolveDosName(dos_name, settings_, match);
+  }
   std::string& path = name.path;
   // That lstat is the one of the whole name unless "." or ".." follow it.
   if (check != nullptr && name.missing == 0 && last.have_lstat &&
@@ -405,6 +415,59 @@ std::string PosixFileSystem::ResolveChecked(std::string_view dos_name,
     }
   }
   return std::move(path);
+}
+
+bool PosixFileSystem::ResolveInKnownDirectory(std::string_view key,
+                                              DirStat* dir_now,
+                                              const DirStat** dir_seen,
+                                              DosComponentMatch match,
+                                              DosNameResolution& out) const {
+  if (*dir_seen != nullptr) return false;
+  const std::size_t cut = key.find_last_of("\\/");
+  if (cut == std::string_view::npos || cut + 1 == key.size()) return false;
+  const std::string_view component = key.substr(cut + 1);
+  // The directory part as it was resolved, with its separator or without.
+  auto known = resolved_.find(key.substr(0, cut + 1));
+  if (known == resolved_.end() || !known->second.exists) {
+    std::size_t end = cut;
+    while (end > 0 && (key[end - 1] == '\\' || key[end - 1] == '/')) --end;
+    if (end == 0) return false;
+    known = resolved_.find(key.substr(0, end));
+    if (known == resolved_.end() || !known->second.exists) return false;
+  }
+  std::string& path = out.path;
+  path = known->second.path;
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return false;  // walked as any other
+  const bool dot = component == "." || component == "..";
+  if (!S_ISDIR(st.st_mode) && !(dot || S_ISLNK(st.st_mode))) return false;
+  // The component joined as ResolveDosName joins it.
+  if (path == ".") path.clear();
+  out.parent_size = path.size();
+  if (!path.empty() && path.back() != '/') path.push_back('/');
+  const std::size_t name_at = path.size();
+  path.append(component);
+  if (dot) return true;  // not looked up, as in the walk
+  if (S_ISDIR(st.st_mode)) {
+    *dir_now = {std::string_view(path).substr(0, out.parent_size), MtimeNs(st),
+                static_cast<uint64_t>(st.st_dev),
+                static_cast<uint64_t>(st.st_ino)};
+    if (out.parent_size == 0) dir_now->dir = ".";
+    *dir_seen = dir_now;
+  }
+  const bool found = match(path, out.parent_size, name_at);
+  *dir_seen = nullptr;
+  if (!found) {
+    out.missing = 1;
+    if (!settings_.keep_name_case) {
+      for (std::size_t i = name_at; i < path.size(); ++i) {
+        if (path[i] >= 'A' && path[i] <= 'Z') {
+          path[i] = static_cast<char>(path[i] - 'A' + 'a');
+        }
+      }
+    }
+  }
+  return true;
 }
 
 std::string PosixFileSystem::ResolveToCreate(std::string_view dos_name) {

@@ -334,6 +334,15 @@ class PosixFileSystem final : public FileSystem {
     int fd = -1;
   };
   ToRead OpenToRead(std::string_view dos_name);
+  /// Resolves `key` in the directory that its directory part was resolved
+  /// to before, when that is still there (one lstat); false, and nothing
+  /// resolved, when it is not known or not there. While the last component
+  /// is looked up through `match`, `*dir_seen` points at `*dir_now`, the
+  /// lstat of a directory that is no link.
+  bool ResolveInKnownDirectory(std::string_view key, DirStat* dir_now,
+                               const DirStat** dir_seen,
+                               DosComponentMatch match,
+                               DosNameResolution& out) const;
   /// Resolve for a file that may be made under the name (opened with
   /// O_CREAT): when it is missing, its directory's names are forgotten,
   /// as for any change this program makes there.

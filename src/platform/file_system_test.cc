@@ -108,6 +108,48 @@ TEST(FileSystemTest, SettingsComeFromTheEnvironmentAsGetenvSeesIt) {
   EXPECT_TRUE(empty_case.drives.empty());
 }
 
+// A name in a folder resolved before starts from that folder, and still
+// sees the folder renamed, replaced (the same time kept) or linked since.
+TEST(FileSystemTest, ANameInAFolderResolvedBeforeSeesTheFolderAsItIsNow) {
+  testing::ScopedTempDir dir(/*enter=*/true);
+  fs::create_directory("Sub");
+  WriteFile("Sub/a.txt", "a");
+  WriteFile("Sub/B.txt", "b");
+  WriteFile("Sub/b.txt", "b");
+  PosixFileSystem files;
+  EXPECT_EQ("Sub", files.Resolve("SUB\\"));
+  EXPECT_EQ("Sub/a.txt", files.Resolve("SUB\\A.TXT"));
+  EXPECT_EQ("Sub/B.txt", files.Resolve("sub\\B.TXT"));  // first in byte order
+  EXPECT_EQ("Sub/new.txt", files.Resolve("SUB\\NEW.TXT"));
+  EXPECT_EQ("Sub/.", files.Resolve("SUB\\."));
+  EXPECT_EQ(FileInfo::Kind::kMissing, files.Stat("SUB\\Z.TXT").kind);
+
+  // Replaced by another folder that has the old one's time.
+  struct stat before;
+  ASSERT_EQ(0, stat("Sub", &before));
+  fs::rename("Sub", "Old");
+  fs::create_directory("Sub");
+  WriteFile("Sub/c.TXT", "c");
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(0, utimensat(AT_FDCWD, "Sub", times, 0));
+  EXPECT_EQ("Sub/c.TXT", files.Resolve("SUB\\C.TXT"));
+  EXPECT_EQ("Sub/d.txt", files.Resolve("SUB\\D.TXT"));
+
+  // Renamed away, another spelling made in its place.
+  fs::rename("Sub", "Gone");
+  fs::create_directory("SUB");
+  WriteFile("SUB/E.txt", "e");
+  EXPECT_EQ("SUB/E.txt", files.Resolve("SUB\\E.TXT"));
+
+  // Replaced by a link to another folder.
+  fs::rename("SUB", "Gone2");
+  fs::create_directory_symlink("Old", "sub");
+  EXPECT_EQ("sub/a.txt", files.Resolve("SUB\\A.TXT"));
+  EXPECT_EQ("sub", files.Resolve("sub/"));
+  EXPECT_EQ("sub/a.txt", files.Resolve("sub/A.Txt"));
+  EXPECT_EQ("sub/..", files.Resolve("sub/.."));
+}
+
 TEST(FileSystemTest, AFileJustPutInPlaceIsFoundUnderAnySpelling) {
   testing::ScopedTempDir dir(/*enter=*/true);
   fs::create_directory("bbs");
