@@ -470,6 +470,11 @@ bool PosixFileSystem::ResolveInKnownDirectory(std::string_view key,
   return true;
 }
 
+uid_t PosixFileSystem::EffectiveUser() const {
+  if (!euid_) euid_ = geteuid();
+  return *euid_;
+}
+
 std::string PosixFileSystem::ResolveToCreate(std::string_view dos_name) {
   ResolveCheck check;
   std::string path = ResolveChecked(dos_name, &check);
@@ -641,12 +646,14 @@ std::string FollowLinks(std::string path) {
 
 // Gives a new file the permissions, group and (for root) owner of the file
 // it replaces, or 0666 less the umask when there was none.
-void TakeOverMode(int fd, const std::string& path, const struct stat* old) {
+// `euid` is this process's effective user.
+void TakeOverMode(int fd, const std::string& path, const struct stat* old,
+                  uid_t euid) {
   if (old != nullptr) {
     // The owner and group first: a change of either clears the set-user-ID
     // and set-group-ID bits, which the mode then puts back. Until then the
     // new file is readable by its owner alone.
-    uid_t owner = geteuid() == 0 ? old->st_uid : static_cast<uid_t>(-1);
+    uid_t owner = euid == 0 ? old->st_uid : static_cast<uid_t>(-1);
     // Only a group the user belongs to can be given; otherwise the file
     // keeps the user's own group, as any new file would.
     (void)!fchown(fd, owner, old->st_gid);
@@ -780,7 +787,7 @@ std::unique_ptr<FileReplacement> PosixFileSystem::BeginReplace(
       [](PosixFileSystem& files, std::string_view renamed) {
         files.ForgetListingOf(renamed);
       });
-  TakeOverMode(fd, path, old);
+  TakeOverMode(fd, path, old, EffectiveUser());
   return out;
 }
 
@@ -801,7 +808,7 @@ void PosixFileSystem::CreateEmpty(std::string_view dos_name) {
                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) ThrowSystemError(errno, path + ": cannot create it");
     FdCloser closer(fd);
-    if (old != nullptr) TakeOverMode(fd, path, old);
+    if (old != nullptr) TakeOverMode(fd, path, old, EffectiveUser());
     if (close(closer.release()) != 0)
       ThrowSystemError(errno, path + ": cannot create it");
     return;
@@ -832,7 +839,7 @@ int PosixFileSystem::RemoveStaleTemporaries(std::string_view dos_dir,
     path = JoinPath(dir, std::string(name));
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_uid != geteuid() || st.st_mtime >= before) {
+        st.st_uid != EffectiveUser() || st.st_mtime >= before) {
       continue;
     }
     if (unlink(path.c_str()) == 0) ++removed;

@@ -5,11 +5,14 @@
 #ifndef DAYVEX_PLATFORM_FILE_SYSTEM_H_
 #define DAYVEX_PLATFORM_FILE_SYSTEM_H_
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -368,7 +371,11 @@ class PosixFileSystem final : public FileSystem {
   }
   void SettleChangedDirectoriesNow() const;
 
+  /// This process's effective user, asked once when first needed.
+  uid_t EffectiveUser() const;
+
   FileSystemSettings settings_;
+  mutable std::optional<uid_t> euid_;
   /// Each directory's names, read once for the case-blind look-ups and read
   /// again when the directory's modification time moves (or this program
   /// changes a directory).

@@ -1,5 +1,6 @@
-// OpenMissingStandardFds with fcntl(2) and open(2).
+// OpenMissingStandardFds with poll(2) and open(2).
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,8 +11,15 @@
 namespace dayvex {
 
 bool OpenMissingStandardFds() {
+  // One poll asks after all three: a closed descriptor comes back POLLNVAL.
+  pollfd fds[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  int ready;
+  do {
+    ready = poll(fds, 3, 0);
+  } while (ready < 0 && errno == EINTR);
   for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (ready >= 0 && (fds[fd].revents & POLLNVAL) == 0) continue;
+    if (ready < 0 && (fcntl(fd, F_GETFD) != -1 || errno != EBADF)) continue;
     // The lowest free descriptor is the closed one: 0, 1 and 2 are taken
     // in order, so open() returns `fd` itself.
     int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
