@@ -81,13 +81,15 @@ InstallPlan PlanToday(RunState& state, const CheckedBoard& board) {
   return plan;
 }
 
+// Each file that hides today's screen is a warning; what callers see is
+// said only by the dry run, so those lines are not built here.
 void WarnOfHiddenScreens(const RunState& state) {
+  std::vector<std::string> lines;
   for (const TargetSight& sight : state.sights) {
-    for (const std::string& line : SightLines(state.settings, sight)) {
-      if (line.find(": hidden by ") != std::string::npos) {
-        state.platform.warn("dayvex: warning: " + line);
-      }
-    }
+    AddHiddenLines(state.settings, sight, lines);
+  }
+  for (const std::string& line : lines) {
+    state.platform.warn("dayvex: warning: " + line);
   }
 }
 

@@ -595,6 +595,12 @@ std::vector<std::string> SightLines(const Settings& settings,
   for (const CallerSight& caller : sight.callers) {
     out.push_back(sight.name + ": " + caller.who + " see " + caller.Shown());
   }
+  AddHiddenLines(settings, sight, out);
+  return out;
+}
+
+void AddHiddenLines(const Settings& settings, const TargetSight& sight,
+                    std::vector<std::string>& out) {
   const std::string today =
       sight.installed.empty() ? std::string() : sight.installed[0];
   for (const std::string& path : sight.Hiding()) {
@@ -609,7 +615,6 @@ std::vector<std::string> SightLines(const Settings& settings,
     out.push_back(sight.name + ": hidden by " + path + " (" + Bbs(settings) +
                   " shows it instead of " + meant + ")");
   }
-  return out;
 }
 
 std::vector<bool> HolidayTargets(const Selection& selection,
