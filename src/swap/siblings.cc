@@ -451,6 +451,7 @@ class TargetLooks {
     };
     const std::size_t kinds =
         settings_.profile.package == BoardPackage::kEnigma ? 3 : 2;
+    sight.callers.reserve(groups_.size() * kinds);
     for (const FolderGroup& group : groups_) {
       // One query for the group's callers, its folders as the changes
       // leave them.
@@ -461,6 +462,7 @@ class TargetLooks {
                         settings_.ANSI,
                         settings_.ASCII};
       std::vector<std::string> folders;
+      folders.reserve(query.folders.size());
       for (LookupFolder& folder : query.folders) {
         ChangeFolder(folder, stem_, changes);
         folders.push_back(folder.path);
