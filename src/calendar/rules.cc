@@ -461,6 +461,11 @@ YearTables BuildOccurrences(const std::vector<HolidayRecord>& records,
       records.size(),
       static_cast<std::size_t>(std::max<int>(0, records[0].month)));
   if (!only) tables.occurrences.reserve(count);
+  // The pool is sized once: grown entry by entry it would move its texts
+  // at every doubling.
+  tables.pool.reserve(static_cast<std::size_t>(std::count_if(
+      records.begin(), records.begin() + static_cast<std::ptrdiff_t>(count),
+      [](const HolidayRecord& r) { return r.ruleType == kDefaultScreen; })));
 
   for (std::size_t index = 0; index < count; ++index) {
     const HolidayRecord& record = records[index];

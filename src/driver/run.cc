@@ -81,13 +81,15 @@ InstallPlan PlanToday(RunState& state, const CheckedBoard& board) {
   return plan;
 }
 
+// Each file that hides today's screen is a warning; what callers see is
+// said only by the dry run, so those lines are not built here.
 void WarnOfHiddenScreens(const RunState& state) {
+  std::vector<std::string> lines;
   for (const TargetSight& sight : state.sights) {
-    for (const std::string& line : SightLines(state.settings, sight)) {
-      if (line.find(": hidden by ") != std::string::npos) {
-        state.platform.warn("dayvex: warning: " + line);
-      }
-    }
+    AddHiddenLines(state.settings, sight, lines);
+  }
+  for (const std::string& line : lines) {
+    state.platform.warn("dayvex: warning: " + line);
   }
 }
 
@@ -95,30 +97,42 @@ void WarnOfHiddenScreens(const RunState& state) {
 
 std::string InstallLogLine(const RunState& state, const CheckedBoard& board,
                            const InstallPlan& plan) {
-  std::string line = "dayvex: installed " + IsoDate(state.today) + ":";
+  // Built in place, one append after another: the line is a few hundred
+  // bytes at most, and every piece is one the run already holds.
+  std::string line;
+  line.reserve(256);
+  line += "dayvex: installed ";
+  line += IsoDate(state.today);
+  line += ':';
   const std::vector<std::string>& targets = state.settings.targets;
   const std::vector<ScreenEntry>& screens = state.selection.screens;
   for (std::size_t t = 0; t < targets.size(); ++t) {
-    line += std::string(t ? ";" : "") + " " + targets[t] + " ";
+    if (t) line += ';';
+    line += ' ';
+    line += targets[t];
+    line += ' ';
     const ReplaceDisplay* replace =
         plan.ReplacementFor(static_cast<int>(t + 1));
     if (replace != nullptr) {
       // The display file as it is on disk, not as DAYVEX.INI composed it:
       // as the board check resolved it, the name the run wrote it under.
       const bool ascii = replace->path != board.Display(t, false).name;
-      line += std::string(StripTrailingBlanks(screens[t].screenFile)) + " as " +
-              board.Display(t, ascii).path;
+      line += StripTrailingBlanks(screens[t].screenFile);
+      line += " as ";
+      line += board.Display(t, ascii).path;
       line += HiddenByText(state, t);
     } else if (t < screens.size()) {
-      line += "no screen (" +
-              std::string(StripTrailingBlanks(screens[t].screenFile)) +
-              " is switched off)";
+      line += "no screen (";
+      line += StripTrailingBlanks(screens[t].screenFile);
+      line += " is switched off)";
     } else {
       line += "no screen";
     }
   }
   if (state.selection.last) {
-    line += "; rotation LAST=" + NumberText(*state.selection.last) + " saved";
+    line += "; rotation LAST=";
+    line += NumberText(*state.selection.last);
+    line += " saved";
   }
   return line;
 }

@@ -12,7 +12,10 @@ namespace {
 constexpr std::string_view kOnMark = " \xFB ";
 constexpr std::string_view kOffMark = "   ";
 constexpr std::string_view kNameHeading = " Holiday Name    ";
-const std::string kDashLine(68, '-');
+// 68 dashes, as a constant: no string is built at every start.
+constexpr std::string_view kDashLine =
+    "--------------------------------------------------------------------";
+static_assert(kDashLine.size() == 68);
 constexpr char kFormFeed[] = "\f";
 
 // A colour on the black background, as every change in this report is.

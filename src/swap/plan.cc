@@ -837,6 +837,7 @@ class Script {
     lines_.push_back(std::move(line));
   }
   void Add(ScriptLine line) { lines_.push_back(std::move(line)); }
+  void Reserve(std::size_t lines) { lines_.reserve(lines); }
   std::vector<ScriptLine> Take() { return std::move(lines_); }
 
  private:
@@ -969,6 +970,10 @@ void ScriptSiblings(const InstallPlan& plan, bool last, Script& script) {
 // The plan's script, with its words or without.
 std::vector<ScriptLine> WriteScript(const InstallPlan& plan, bool words) {
   Script script(words);
+  // At most a line, an extraction and a confirmation for each step, and
+  // the end of each screen and the wait: room for all at once.
+  script.Reserve(3 * plan.steps.size() +
+                 static_cast<std::size_t>(plan.targets_filled) + 1);
   ScriptSiblings(plan, false, script);
   ScriptOldDisplayFiles(plan, script);
   ScriptExtractions(plan, script);

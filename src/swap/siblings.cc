@@ -451,6 +451,7 @@ class TargetLooks {
     };
     const std::size_t kinds =
         settings_.profile.package == BoardPackage::kEnigma ? 3 : 2;
+    sight.callers.reserve(groups_.size() * kinds);
     for (const FolderGroup& group : groups_) {
       // One query for the group's callers, its folders as the changes
       // leave them.
@@ -461,6 +462,7 @@ class TargetLooks {
                         settings_.ANSI,
                         settings_.ASCII};
       std::vector<std::string> folders;
+      folders.reserve(query.folders.size());
       for (LookupFolder& folder : query.folders) {
         ChangeFolder(folder, stem_, changes);
         folders.push_back(folder.path);
@@ -595,6 +597,12 @@ std::vector<std::string> SightLines(const Settings& settings,
   for (const CallerSight& caller : sight.callers) {
     out.push_back(sight.name + ": " + caller.who + " see " + caller.Shown());
   }
+  AddHiddenLines(settings, sight, out);
+  return out;
+}
+
+void AddHiddenLines(const Settings& settings, const TargetSight& sight,
+                    std::vector<std::string>& out) {
   const std::string today =
       sight.installed.empty() ? std::string() : sight.installed[0];
   for (const std::string& path : sight.Hiding()) {
@@ -609,7 +617,6 @@ std::vector<std::string> SightLines(const Settings& settings,
     out.push_back(sight.name + ": hidden by " + path + " (" + Bbs(settings) +
                   " shows it instead of " + meant + ")");
   }
-  return out;
 }
 
 std::vector<bool> HolidayTargets(const Selection& selection,

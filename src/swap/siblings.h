@@ -128,6 +128,10 @@ std::vector<TargetSight> SeeTargets(const CheckedBoard& board,
 /// gfiles/welcome.ans)".
 std::vector<std::string> SightLines(const Settings& settings,
                                     const TargetSight& sight);
+/// Appends to `out` the lines of SightLines that say what hides today's
+/// screen ("WELCOME: hidden by ..."), without the callers' lines.
+void AddHiddenLines(const Settings& settings, const TargetSight& sight,
+                    std::vector<std::string>& out);
 
 /// Which of `targets` targets show a holiday screen with this selection:
 /// a holiday's screen that is on goes to them.
