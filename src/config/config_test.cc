@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/error.h"
+#include "testing/forwarding_file_system.h"
 #include "testing/test_support.h"
 
 namespace dayvex {
@@ -256,20 +257,10 @@ TEST(ConfigTest, RewriteKeepsEverythingButTheLastLines) {
 
 // A file system whose first replace of DAYVEX.INI finds the sysop saving an
 // edit of it meanwhile.
-class EditingFileSystem final : public FileSystem {
+class EditingFileSystem final : public ForwardingFileSystem {
  public:
-  explicit EditingFileSystem(std::string edit) : edit_(std::move(edit)) {}
-  std::string Resolve(std::string_view n) const override {
-    return inner_.Resolve(n);
-  }
-  FileInfo Stat(std::string_view n) override { return inner_.Stat(n); }
-  std::vector<uint8_t> Read(std::string_view n, std::size_t max,
-                            bool refuse) override {
-    return inner_.Read(n, max, refuse);
-  }
-  std::unique_ptr<ByteSource> OpenSource(std::string_view n) override {
-    return inner_.OpenSource(n);
-  }
+  EditingFileSystem(FileSystem& inner, std::string edit)
+      : ForwardingFileSystem(inner), edit_(std::move(edit)) {}
   std::unique_ptr<FileReplacement> BeginReplace(std::string_view n,
                                                 bool follow) override {
     auto out = inner_.BeginReplace(n, follow);
@@ -279,24 +270,8 @@ class EditingFileSystem final : public FileSystem {
     }
     return out;
   }
-  void CreateEmpty(std::string_view n) override { inner_.CreateEmpty(n); }
-  void Remove(std::string_view n) override { inner_.Remove(n); }
-  std::vector<std::string> List(std::string_view d) override {
-    return inner_.List(d);
-  }
-  void MakeDirectory(std::string_view d) override { inner_.MakeDirectory(d); }
-  bool MoveNoReplace(std::string_view a, std::string_view b) override {
-    return inner_.MoveNoReplace(a, b);
-  }
-  int RemoveStaleTemporaries(std::string_view d, int64_t b) override {
-    return inner_.RemoveStaleTemporaries(d, b);
-  }
-  std::unique_ptr<FileLock> Lock(std::string_view n, int wait) override {
-    return inner_.Lock(n, wait);
-  }
 
  private:
-  PosixFileSystem inner_;
   std::string edit_;
 };
 
@@ -305,7 +280,8 @@ TEST(ConfigTest, SaveLastPositionKeepsAnEditSavedMeanwhile) {
   const std::string edited =
       Ini({"TARGETFILE1=A", "LAST=0", "SEQUENCE=2"}, "\n") + "; new line\n";
   testing::WriteFile("dayvex.ini", Ini({"TARGETFILE1=A", "LAST=0"}, "\n"));
-  EditingFileSystem files(edited);
+  PosixFileSystem posix;
+  EditingFileSystem files(posix, edited);
   SaveLastPosition(files, 4);
   std::string expected = edited;
   expected.replace(expected.find("LAST=0"), 6, "LAST= 4");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/forwarding_file_system.h"
 #include "testing/memory_file_system.h"
 #include "testing/test_support.h"
 
@@ -262,49 +263,16 @@ TEST(SiblingsTest, ALinkIsNotSetAside) {
 
 // Counts the looks at each file (by the path it resolves to), passing
 // everything on to the memory file system.
-class CountingFileSystem final : public FileSystem {
+class CountingFileSystem final : public ForwardingFileSystem {
  public:
-  explicit CountingFileSystem(MemoryFileSystem& inner) : inner_(inner) {}
+  explicit CountingFileSystem(MemoryFileSystem& inner)
+      : ForwardingFileSystem(inner) {}
   std::map<std::string, int> stats;
 
-  std::string Resolve(std::string_view name) const override {
-    return inner_.Resolve(name);
-  }
   FileInfo Stat(std::string_view name) override {
     ++stats[inner_.Resolve(name)];
     return inner_.Stat(name);
   }
-  std::vector<uint8_t> Read(std::string_view name, std::size_t max_size,
-                            bool refuse_larger) override {
-    return inner_.Read(name, max_size, refuse_larger);
-  }
-  std::unique_ptr<ByteSource> OpenSource(std::string_view name) override {
-    return inner_.OpenSource(name);
-  }
-  std::unique_ptr<FileReplacement> BeginReplace(std::string_view name,
-                                                bool follow_link) override {
-    return inner_.BeginReplace(name, follow_link);
-  }
-  void CreateEmpty(std::string_view name) override { inner_.CreateEmpty(name); }
-  void Remove(std::string_view name) override { inner_.Remove(name); }
-  std::vector<std::string> List(std::string_view dir) override {
-    return inner_.List(dir);
-  }
-  void MakeDirectory(std::string_view dir) override {
-    inner_.MakeDirectory(dir);
-  }
-  bool MoveNoReplace(std::string_view from, std::string_view to) override {
-    return inner_.MoveNoReplace(from, to);
-  }
-  int RemoveStaleTemporaries(std::string_view dir, int64_t before) override {
-    return inner_.RemoveStaleTemporaries(dir, before);
-  }
-  std::unique_ptr<FileLock> Lock(std::string_view name, int wait) override {
-    return inner_.Lock(name, wait);
-  }
-
- private:
-  MemoryFileSystem& inner_;
 };
 
 // The run's planning (the check, the plan, the moves of SIBLINGS=aside and

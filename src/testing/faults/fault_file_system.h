@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "testing/forwarding_file_system.h"
 
 namespace dayvex {
 
@@ -26,21 +27,15 @@ struct FaultPlan {
 
 FaultPlan FaultPlanFromEnvironment();
 
-class FaultInjectingFileSystem final : public FileSystem {
+class FaultInjectingFileSystem final : public ForwardingFileSystem {
  public:
   FaultInjectingFileSystem(FileSystem& inner, FaultPlan plan)
-      : inner_(inner), plan_(plan) {}
+      : ForwardingFileSystem(inner), plan_(plan) {}
 
   /// Counts one operation: fails it (the diagnostic names `what`, the
   /// operation and its file), or kills the process, when planned.
   void Count(const std::string& what);
 
-  std::string Resolve(std::string_view dos_name) const override {
-    return inner_.Resolve(dos_name);
-  }
-  FileInfo Stat(std::string_view dos_name) override {
-    return inner_.Stat(dos_name);
-  }
   std::vector<uint8_t> Read(std::string_view dos_name, std::size_t max_size,
                             bool refuse_larger) override;
   std::unique_ptr<ByteSource> OpenSource(std::string_view dos_name) override;
@@ -48,22 +43,10 @@ class FaultInjectingFileSystem final : public FileSystem {
                                                 bool follow_link) override;
   void CreateEmpty(std::string_view dos_name) override;
   void Remove(std::string_view dos_name) override;
-  std::vector<std::string> List(std::string_view dos_dir) override {
-    return inner_.List(dos_dir);
-  }
   void MakeDirectory(std::string_view dos_dir) override;
   bool MoveNoReplace(std::string_view from, std::string_view to) override;
-  int RemoveStaleTemporaries(std::string_view dos_dir,
-                             int64_t before) override {
-    return inner_.RemoveStaleTemporaries(dos_dir, before);
-  }
-  std::unique_ptr<FileLock> Lock(std::string_view dos_name,
-                                 int wait_seconds) override {
-    return inner_.Lock(dos_name, wait_seconds);
-  }
 
  private:
-  FileSystem& inner_;
   FaultPlan plan_;
   long operations_ = 0;
 };
