@@ -12,18 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "e2e/e2e_test.h"
 #include "e2e/run_binary.h"
 #include "testing/test_support.h"
 
 namespace dayvex::e2e {
 namespace {
-
-namespace fs = std::filesystem;
-using dayvex::testing::ReadFile;
-using dayvex::testing::ScopedTempDir;
-using dayvex::testing::WriteFile;
-using ::testing::HasSubstr;
-using ::testing::Not;
 
 // The date the demo's forecast starts from: the run of 30 December 2026
 // takes pool entries 2 and 3 (LAST=0 counts as 1), 31 December is a holiday.

@@ -5,18 +5,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "e2e/e2e_test.h"
 #include "e2e/run_binary.h"
 #include "testing/test_support.h"
 #include "version/version.h"
 
 namespace dayvex::e2e {
 namespace {
-
-namespace fs = std::filesystem;
-using dayvex::testing::DatabaseBytes;
-using dayvex::testing::MakeRecord;
-using dayvex::testing::ScopedTempDir;
-using dayvex::testing::WriteFile;
 
 std::string Ini(std::vector<std::string> lines) {
   return dayvex::testing::IniText(std::move(lines));

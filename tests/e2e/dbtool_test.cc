@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/e2e_test.h"
 #include "e2e/run_binary.h"
 #include "testing/test_support.h"
 #include "version/version.h"
@@ -17,13 +18,6 @@
 namespace dayvex::e2e {
 namespace {
 
-namespace fs = std::filesystem;
-using dayvex::testing::DatabaseBytes;
-using dayvex::testing::MakeRecord;
-using dayvex::testing::ReadFile;
-using dayvex::testing::ScopedTempDir;
-using dayvex::testing::WriteFile;
-using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 const fs::path kData = SourceDir() / "tests" / "data" / "dbtool";

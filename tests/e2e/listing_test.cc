@@ -6,17 +6,12 @@
 
 #include <cstdlib>
 
+#include "e2e/e2e_test.h"
 #include "e2e/run_binary.h"
 #include "testing/test_support.h"
 
 namespace dayvex::e2e {
 namespace {
-
-using testing::DatabaseBytes;
-using testing::MakeRecord;
-using testing::ReadFile;
-using testing::ScopedTempDir;
-using testing::WriteFile;
 
 // The listing's date: Thanksgiving 1997.
 constexpr const char* kDate = "1997-11-27";

@@ -14,19 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "e2e/e2e_test.h"
 #include "e2e/run_binary.h"
 #include "testing/test_support.h"
 
 namespace dayvex::e2e {
 namespace {
 
-namespace fs = std::filesystem;
-using dayvex::testing::DatabaseBytes;
 using dayvex::testing::IniText;
-using dayvex::testing::MakeRecord;
-using dayvex::testing::ReadFile;
-using dayvex::testing::ScopedTempDir;
-using dayvex::testing::WriteFile;
 
 constexpr uid_t kNobody = 65534;
 

@@ -10,21 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "e2e/e2e_test.h"
 #include "e2e/run_binary.h"
 #include "testing/test_support.h"
 #include "testing/zip_test_support.h"
 
 namespace dayvex::e2e {
 namespace {
-
-namespace fs = std::filesystem;
-using dayvex::testing::DatabaseBytes;
-using dayvex::testing::MakeRecord;
-using dayvex::testing::ReadFile;
-using dayvex::testing::ScopedTempDir;
-using dayvex::testing::WriteFile;
-using ::testing::HasSubstr;
-using ::testing::Not;
 
 constexpr const char* kChristmas = "2026-12-25";
 

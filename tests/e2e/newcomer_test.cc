@@ -9,17 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "e2e/e2e_test.h"
 #include "e2e/run_binary.h"
 #include "testing/test_support.h"
 
 namespace dayvex::e2e {
 namespace {
-
-namespace fs = std::filesystem;
-using dayvex::testing::ReadFile;
-using dayvex::testing::ScopedTempDir;
-using dayvex::testing::WriteFile;
-using ::testing::HasSubstr;
 
 // Every entry under `dir` with its bytes ("" for a folder, "-> TARGET" for
 // a link).

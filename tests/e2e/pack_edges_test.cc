@@ -8,18 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "e2e/e2e_test.h"
 #include "e2e/run_binary.h"
 #include "testing/test_support.h"
 
 namespace dayvex::e2e {
 namespace {
-
-namespace fs = std::filesystem;
-using dayvex::testing::ReadFile;
-using dayvex::testing::ScopedTempDir;
-using dayvex::testing::WriteFile;
-using ::testing::HasSubstr;
-using ::testing::Not;
 
 // An installed tree (bin/dayvex-db, share/dayvex/packs) whose packs are
 // two good ones of the repository around a broken one: every good pack is

@@ -8,16 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "e2e/e2e_test.h"
 #include "e2e/run_binary.h"
 #include "testing/test_support.h"
 #include "version/version.h"
 
 namespace dayvex::e2e {
 namespace {
-
-namespace fs = std::filesystem;
-using dayvex::testing::ScopedTempDir;
-using ::testing::HasSubstr;
 
 // dayvex lands in BUILD/src/driver.
 fs::path BuildDir() {

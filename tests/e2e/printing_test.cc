@@ -6,18 +6,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "e2e/e2e_test.h"
 #include "e2e/run_binary.h"
 #include "testing/test_support.h"
 
 namespace dayvex::e2e {
 namespace {
-
-using dayvex::testing::DatabaseBytes;
-using dayvex::testing::MakeRecord;
-using dayvex::testing::ReadFile;
-using dayvex::testing::ScopedTempDir;
-using dayvex::testing::WriteFile;
-using ::testing::HasSubstr;
 
 struct PrintingBoard {
   ScopedTempDir dir;

@@ -23,19 +23,13 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/e2e_test.h"
 #include "e2e/run_binary.h"
 #include "formats/zip/zip_reader.h"
 #include "testing/test_support.h"
 
 namespace dayvex::e2e {
 namespace {
-
-namespace fs = std::filesystem;
-using dayvex::testing::DatabaseBytes;
-using dayvex::testing::MakeRecord;
-using dayvex::testing::ReadFile;
-using dayvex::testing::ScopedTempDir;
-using dayvex::testing::WriteFile;
 
 using Content = std::optional<std::string>;  // nullopt: the file is absent
 constexpr int kKilled = 128 + 9;

@@ -9,17 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "e2e/e2e_test.h"
 #include "e2e/run_binary.h"
 #include "testing/test_support.h"
 
 namespace dayvex::e2e {
 namespace {
-
-namespace fs = std::filesystem;
-using dayvex::testing::ReadFile;
-using dayvex::testing::ScopedTempDir;
-using dayvex::testing::WriteFile;
-using ::testing::HasSubstr;
 
 // name, screen, off, rule type, month, day, param1, param2, reserved.
 // In export's own form, so that export gives it back as it stands.
