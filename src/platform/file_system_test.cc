@@ -21,6 +21,18 @@ using testing::WriteFile;
 
 using testing::ErrorNumberOf;
 
+// Makes `change` to the directory `dir` (whatever is then at that path),
+// then gives the directory the times the old one had: a change within one
+// tick of the clock, which leaves its modification time as it was.
+template <typename Change>
+void WithinOneTick(const char* dir, Change change) {
+  struct stat before;
+  ASSERT_EQ(0, stat(dir, &before));
+  change();
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(0, utimensat(AT_FDCWD, dir, times, 0));
+}
+
 std::span<const uint8_t> Bytes(std::string_view s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
@@ -125,13 +137,11 @@ TEST(FileSystemTest, ANameInAFolderResolvedBeforeSeesTheFolderAsItIsNow) {
   EXPECT_EQ(FileInfo::Kind::kMissing, files.Stat("SUB\\Z.TXT").kind);
 
   // Replaced by another folder that has the old one's time.
-  struct stat before;
-  ASSERT_EQ(0, stat("Sub", &before));
-  fs::rename("Sub", "Old");
-  fs::create_directory("Sub");
-  WriteFile("Sub/c.TXT", "c");
-  const struct timespec times[2] = {before.st_atim, before.st_mtim};
-  ASSERT_EQ(0, utimensat(AT_FDCWD, "Sub", times, 0));
+  WithinOneTick("Sub", [] {
+    fs::rename("Sub", "Old");
+    fs::create_directory("Sub");
+    WriteFile("Sub/c.TXT", "c");
+  });
   EXPECT_EQ("Sub/c.TXT", files.Resolve("SUB\\C.TXT"));
   EXPECT_EQ("Sub/d.txt", files.Resolve("SUB\\D.TXT"));
 
@@ -160,13 +170,11 @@ TEST(FileSystemTest, AFileJustPutInPlaceIsFoundUnderAnySpelling) {
       files.BeginReplace("BBS\\NEW.ANS", false);
   // The names are read while only the temporary is there.
   EXPECT_EQ(FileInfo::Kind::kMissing, files.Stat("BBS\\OTHER.ANS").kind);
-  struct stat before;
-  ASSERT_EQ(0, stat("bbs", &before));
-  out->Write(Bytes("new"));
-  out->Commit();
   // The rename within the same tick: the directory's time as it was.
-  const struct timespec times[2] = {before.st_atim, before.st_mtim};
-  ASSERT_EQ(0, utimensat(AT_FDCWD, "bbs", times, 0));
+  WithinOneTick("bbs", [&] {
+    out->Write(Bytes("new"));
+    out->Commit();
+  });
   EXPECT_EQ("bbs/NEW.ANS", files.Resolve("bbs\\New.Ans"));
   EXPECT_TRUE(files.HasData("BBS\\new.ans"));
 }
@@ -183,12 +191,10 @@ TEST(FileSystemTest, AFileJustPutInPlaceIsFoundThroughAnotherNameOfItsFolder) {
   std::unique_ptr<FileReplacement> out =
       files.BeginReplace("BBS\\NEW.ANS", false);
   EXPECT_EQ(FileInfo::Kind::kMissing, files.Stat("ALIAS\\OTHER.ANS").kind);
-  struct stat before;
-  ASSERT_EQ(0, stat("bbs", &before));
-  out->Write(Bytes("new"));
-  out->Commit();
-  const struct timespec times[2] = {before.st_atim, before.st_mtim};
-  ASSERT_EQ(0, utimensat(AT_FDCWD, "bbs", times, 0));
+  WithinOneTick("bbs", [&] {
+    out->Write(Bytes("new"));
+    out->Commit();
+  });
   EXPECT_EQ("alias/NEW.ANS", files.Resolve("alias\\New.Ans"));
   EXPECT_TRUE(files.HasData("ALIAS\\new.ans"));
 }
@@ -199,11 +205,8 @@ TEST(FileSystemTest, ALockFileJustMadeIsListed) {
   WriteFile("DAYVEX.INI", "x");
   PosixFileSystem files;
   EXPECT_EQ(std::vector<std::string>{"DAYVEX.INI"}, files.List("."));
-  struct stat before;
-  ASSERT_EQ(0, stat(".", &before));
-  std::unique_ptr<FileLock> lock = files.Lock("DAYVEX.LCK", 0);
-  const struct timespec times[2] = {before.st_atim, before.st_mtim};
-  ASSERT_EQ(0, utimensat(AT_FDCWD, ".", times, 0));
+  std::unique_ptr<FileLock> lock;
+  WithinOneTick(".", [&] { lock = files.Lock("DAYVEX.LCK", 0); });
   EXPECT_EQ((std::vector<std::string>{"DAYVEX.INI", "dayvex.lck"}),
             files.List("."));
 }

@@ -110,6 +110,19 @@ TEST(MessagesE2eTest, NoDayvexIniNamesWhereItLookedAndTheBoardOption) {
       << r.err;
 }
 
+// The run stops with 253 for the missing default screen DEF2.ANS, its
+// first line `added`, and the preview and the check say the same line.
+void ExpectMissingDefault(Board& b, const std::string& added) {
+  RunResult r = b.Run();
+  EXPECT_EQ(253, r.status);
+  EXPECT_EQ(added + "\nYour source file DEF2.ANS     does not exist.\n" +
+                TrapTail(253),
+            r.err);
+  EXPECT_THAT(b.Db({"preview", kChristmas}).out,
+              HasSubstr("\n  " + added + "\n"));
+  EXPECT_THAT(b.Db({"check"}).out, HasSubstr("\n  " + added + "\n"));
+}
+
 TEST(MessagesE2eTest, AMissingScreenNamesTheFolderOrArchiveSearched) {
   {
     SCOPED_TRACE("the source folder");
@@ -118,15 +131,7 @@ TEST(MessagesE2eTest, AMissingScreenNamesTheFolderOrArchiveSearched) {
                               ": no screen file DEF2.ANS in this folder (put "
                               "the screen file there, or name another in "
                               "DAYVEX.DAT with dayvex-db export and import)";
-    RunResult r = b.Run();
-    EXPECT_EQ(253, r.status);
-    EXPECT_EQ(added + "\nYour source file DEF2.ANS     does not exist.\n" +
-                  TrapTail(253),
-              r.err);
-    // The preview and the check say the same line.
-    EXPECT_THAT(b.Db({"preview", kChristmas}).out,
-                HasSubstr("\n  " + added + "\n"));
-    EXPECT_THAT(b.Db({"check"}).out, HasSubstr("\n  " + added + "\n"));
+    ExpectMissingDefault(b, added);
   }
   {
     SCOPED_TRACE("the archive and the folder");
@@ -140,14 +145,7 @@ TEST(MessagesE2eTest, AMissingScreenNamesTheFolderOrArchiveSearched) {
         ": no entry DEF2.ANS in the archive, and DEF2.ANS is not in " +
         (b.path / "Screens").string() +
         " either (add DEF2.ANS to the archive, or put it in that folder)";
-    RunResult r = b.Run();
-    EXPECT_EQ(253, r.status);
-    EXPECT_EQ(added + "\nYour source file DEF2.ANS     does not exist.\n" +
-                  TrapTail(253),
-              r.err);
-    EXPECT_THAT(b.Db({"preview", kChristmas}).out,
-                HasSubstr("\n  " + added + "\n"));
-    EXPECT_THAT(b.Db({"check"}).out, HasSubstr("\n  " + added + "\n"));
+    ExpectMissingDefault(b, added);
   }
 }
 
