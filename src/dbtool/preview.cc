@@ -138,7 +138,7 @@ void CheckRandomPicks(FileSystem& files, const Settings& settings,
       if (!settings.ARCHIVE.empty()) reader.RequireArchive();
       ScreenVerdict verdict = reader.Judge(e.screenFile);
       if (verdict.error) throw VerdictError(verdict, e.screenFile);
-      reader.RequireLine(e.screenFile);
+      reader.RequireLine(e.screenFile, verdict.place);
     } catch (const Error& error) {
       result.text +=
           "If " + ShownText(e.screenFile) + " is picked, " + StopLine(error);

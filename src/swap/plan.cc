@@ -169,14 +169,6 @@ Error NoLineError(std::string_view name) {
       {}, "draw the screen again, or switch its record off");
 }
 
-void BoardReader::RequireLine(std::string_view screen_file) {
-  if (!settings_.profile.rewrites()) return;
-  if (VariantOf(screen_file, settings_) == Variant::kNone) return;
-  RequireLine(screen_file, files_.HasData(SourceFile(settings_, screen_file))
-                               ? ScreenVerdict::Place::kSource
-                               : ScreenVerdict::Place::kArchive);
-}
-
 void BoardReader::RequireLine(std::string_view screen_file,
                               ScreenVerdict::Place place) {
   if (!settings_.profile.rewrites()) return;

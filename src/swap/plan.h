@@ -80,11 +80,9 @@ class BoardReader {
   /// The verdict on one screen file field that is switched on.
   ScreenVerdict Judge(std::string_view screen_file);
   /// Throws kInputPastEnd, as the installation would while writing its
-  /// display file, when the board's profile rewrites the screen (found by
-  /// Judge) and it holds no line for that rewrite.
-  void RequireLine(std::string_view screen_file);
-  /// The same for a screen that Judge found at `place`, which is not
-  /// looked for again.
+  /// display file, when the board's profile rewrites the screen and it
+  /// holds no line for that rewrite. `place` is where Judge found the
+  /// screen, which is not looked for again.
   void RequireLine(std::string_view screen_file, ScreenVerdict::Place place);
   /// The decoded archive entry (after Judge found it there).
   std::vector<uint8_t> TakeEntry(std::string_view screen_file);
