@@ -183,11 +183,8 @@ class BoardLook {
       }
       const TargetSight sight =
           SeeTarget(s, board_files_, t, installed, changes);
-      for (std::string& line : SightLines(s, sight)) {
-        (line.find(": hidden by ") != std::string::npos ? facts_.hiding_lines
-                                                        : facts_.caller_lines)
-            .push_back(std::move(line));
-      }
+      AddCallerLines(sight, facts_.caller_lines);
+      AddHiddenLines(s, sight, facts_.hiding_lines);
     }
   }
 

@@ -594,11 +594,15 @@ std::vector<TargetSight> SeeTargets(const CheckedBoard& board,
 std::vector<std::string> SightLines(const Settings& settings,
                                     const TargetSight& sight) {
   std::vector<std::string> out;
+  AddCallerLines(sight, out);
+  AddHiddenLines(settings, sight, out);
+  return out;
+}
+
+void AddCallerLines(const TargetSight& sight, std::vector<std::string>& out) {
   for (const CallerSight& caller : sight.callers) {
     out.push_back(sight.name + ": " + caller.who + " see " + caller.Shown());
   }
-  AddHiddenLines(settings, sight, out);
-  return out;
 }
 
 void AddHiddenLines(const Settings& settings, const TargetSight& sight,

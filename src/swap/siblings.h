@@ -128,6 +128,9 @@ std::vector<TargetSight> SeeTargets(const CheckedBoard& board,
 /// gfiles/welcome.ans)".
 std::vector<std::string> SightLines(const Settings& settings,
                                     const TargetSight& sight);
+/// Appends to `out` the lines of SightLines that say what each kind of
+/// caller sees ("WELCOME: ANSI callers at 80 columns see ...").
+void AddCallerLines(const TargetSight& sight, std::vector<std::string>& out);
 /// Appends to `out` the lines of SightLines that say what hides today's
 /// screen ("WELCOME: hidden by ..."), without the callers' lines.
 void AddHiddenLines(const Settings& settings, const TargetSight& sight,
