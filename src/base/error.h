@@ -78,32 +78,37 @@ class Error : public std::runtime_error {
   std::string hint_;
 };
 
+// The message builders below run only on the way out of a failed run: marked
+// cold, they and the paths that call them go to .text.unlikely, away from
+// the code an installation runs.
+
 /// The message line of one of the program's own errors, or an empty text when
 /// the number has none (every service error). kSourceScreenMissing names
 /// `detail`, the screen file field exactly as stored.
-std::string MessageLine(ErrorCode code, const std::string& detail);
+[[gnu::cold]] std::string MessageLine(ErrorCode code,
+                                      const std::string& detail);
 
 /// The one line a failed run shows before the design's own lines, without
 /// its line end: "dayvex: PATH: what (what to do)", PATH the file or folder
 /// concerned as a full path. The error trap, `dayvex-db preview` and
 /// `dayvex-db check` all say this line.
-std::string DiagnosticLine(const Error& error);
+[[gnu::cold]] std::string DiagnosticLine(const Error& error);
 
 /// What to do about an error of number `code`, when its thrower gave no
 /// hint of its own.
-std::string Advice(ErrorCode code);
+[[gnu::cold]] std::string Advice(ErrorCode code);
 
 /// The lines a failed run shows for an error before "Error!!!!", each
 /// without its line end: DiagnosticLine, then the message line of the
 /// number (if it has one).
-std::vector<std::string> MessageLines(const Error& error);
+[[gnu::cold]] std::vector<std::string> MessageLines(const Error& error);
 
 /// Maps an errno value to the service error number a DOS program would have
 /// seen for the same fault.
 ErrorCode ErrorCodeFromErrno(int err);
 
 /// Throws the service error for `err` with the diagnostic "PATH: reason".
-[[noreturn]] void ThrowSystemError(int err, const std::string& path);
+[[noreturn, gnu::cold]] void ThrowSystemError(int err, const std::string& path);
 
 }  // namespace dayvex
 

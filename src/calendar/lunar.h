@@ -31,7 +31,8 @@ const char* IcuLibraryName();
 /// What a report says when ICU could not be loaded: "ICU (libicui18n.so.72)
 /// could not be loaded: holidays of the Islamic, Chinese, Persian and
 /// Korean calendars get no date".
-std::string IcuMissingText(const std::string& library = IcuLibraryName());
+[[gnu::cold]] std::string IcuMissingText(
+    const std::string& library = IcuLibraryName());
 
 /// The calendars for one computation (one `BuildOccurrences`, say): each
 /// is opened when first asked and closed with this object.

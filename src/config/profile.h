@@ -126,7 +126,7 @@ struct BoardProfile {
   /// The profile in a few words: "BBS=wwiv (|[2J starts the first line;
   /// SAUCE stripped; the art's own line ends; ASCII screens as NAME.MSG; no
   /// ASCII twin)".
-  std::string Summary() const;
+  [[gnu::cold]] std::string Summary() const;
 };
 
 /// The BBS= value of a package ("pcboard", "synchronet", ...).
@@ -182,7 +182,7 @@ std::string EscapeClearLine(std::string_view line);
 std::vector<std::string> ProfileKeyLines(const BoardProfile& profile);
 
 /// The line dayvex prints on standard error for an unknown BBS= value.
-std::string UnknownPackageWarning(const BoardProfile& profile);
+[[gnu::cold]] std::string UnknownPackageWarning(const BoardProfile& profile);
 
 /// True when `line` starts with a key of the lines after the 13th (BBS=,
 /// CLEARANSI=, ...), in any letter case; `key` receives it in capitals.
@@ -190,7 +190,7 @@ bool IsProfileKey(std::string_view line, std::string* key = nullptr);
 
 /// The problem of a profile key on line `number` of the first 13, where it
 /// is not read: "line 8: BBS= is read only after line 13".
-std::string MisplacedProfileKey(int number, std::string_view key);
+[[gnu::cold]] std::string MisplacedProfileKey(int number, std::string_view key);
 
 /// The lines dayvex prints on standard error for the profile's problems:
 /// keys in the wrong place and values it does not know (an unknown BBS=

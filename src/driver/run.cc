@@ -196,7 +196,7 @@ void SelectScreens(RunState& state) {
 }
 
 // What the run would do, and nothing done: no lock, no rotation save.
-void PrintDryRun(const RunState& state, const InstallPlan& plan) {
+[[gnu::cold]] void PrintDryRun(const RunState& state, const InstallPlan& plan) {
   Console& console = state.platform.console;
   console.Print("dayvex --dry-run: the installation of " +
                 IsoDate(state.today) + " (" + state.today.name +

@@ -34,7 +34,7 @@ ListingKeys BuildListingKeys(const std::vector<HolidayOccurrence>& occurrences);
 /// end of the console's input answers every question left with an empty
 /// line. Throws the service errors of the printer (no closing form feed
 /// then) and Interrupted from a pause.
-void ListHolidays(
+[[gnu::cold]] void ListHolidays(
     const std::vector<HolidayOccurrence>& occurrences, int today_year,
     Console& console, Random& random,
     const std::function<std::unique_ptr<Printer>()>& open_printer);

@@ -59,9 +59,10 @@ class SortTrace {
 /// Indices outside `rows` are clamped to it. The stack depth stays
 /// logarithmic in the number of rows whatever the keys, and the time
 /// n log n on average for n rows in any order.
-void SortListingRows(std::span<ListingRow> rows, int low, int high,
-                     SortChoice choice, const DrawFunction& draw,
-                     SortTrace* trace = nullptr);
+[[gnu::cold]] void SortListingRows(std::span<ListingRow> rows, int low,
+                                   int high, SortChoice choice,
+                                   const DrawFunction& draw,
+                                   SortTrace* trace = nullptr);
 
 }  // namespace dayvex
 

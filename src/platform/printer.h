@@ -64,10 +64,10 @@ PrinterTarget PrinterTargetFromEnvironment();
 /// DAYVEX_PRINTER for a queue name that is empty or holds blanks, control
 /// characters, "/" or "#". Writing to an lp that has quit needs SIGPIPE
 /// ignored, as the terminal console sets it.
-std::unique_ptr<Printer> OpenPrinter(const PrinterTarget& target);
+[[gnu::cold]] std::unique_ptr<Printer> OpenPrinter(const PrinterTarget& target);
 
 /// OpenPrinter(PrinterTargetFromEnvironment()).
-std::unique_ptr<Printer> OpenSystemPrinter();
+[[gnu::cold]] std::unique_ptr<Printer> OpenSystemPrinter();
 
 }  // namespace dayvex
 

@@ -34,10 +34,9 @@ std::optional<std::vector<ShannonFanoCode>> AssignShannonFanoCodes(
 /// `literal_tree` are bits 1 and 2 of the entry's general purpose flags (8K
 /// instead of 4K dictionary; three trees instead of two). On a truncated or
 /// corrupt stream returns std::nullopt and sets *why to a short reason.
-std::optional<std::vector<uint8_t>> Explode(const CompressedData& data,
-                                            bool large_window,
-                                            bool literal_tree, std::size_t size,
-                                            std::string* why);
+[[gnu::cold]] std::optional<std::vector<uint8_t>> Explode(
+    const CompressedData& data, bool large_window, bool literal_tree,
+    std::size_t size, std::string* why);
 
 }  // namespace dayvex::zip
 

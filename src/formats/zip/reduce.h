@@ -17,9 +17,8 @@ namespace dayvex::zip {
 /// Decodes a reduced stream with compression `factor` 1 to 4 (method minus 1)
 /// into exactly `size` bytes. On a truncated or corrupt stream returns
 /// std::nullopt and sets *why to a short reason.
-std::optional<std::vector<uint8_t>> Unreduce(const CompressedData& data,
-                                             int factor, std::size_t size,
-                                             std::string* why);
+[[gnu::cold]] std::optional<std::vector<uint8_t>> Unreduce(
+    const CompressedData& data, int factor, std::size_t size, std::string* why);
 
 }  // namespace dayvex::zip
 

@@ -17,9 +17,8 @@ namespace dayvex::zip {
 /// Decodes a shrunk stream into exactly `size` bytes (the entry's
 /// uncompressed size; the stream itself has no end code). On a truncated or
 /// corrupt stream returns std::nullopt and sets *why to a short reason.
-std::optional<std::vector<uint8_t>> Unshrink(const CompressedData& data,
-                                             std::size_t size,
-                                             std::string* why);
+[[gnu::cold]] std::optional<std::vector<uint8_t>> Unshrink(
+    const CompressedData& data, std::size_t size, std::string* why);
 
 }  // namespace dayvex::zip
 

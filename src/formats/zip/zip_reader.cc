@@ -95,7 +95,7 @@ bool NameMatches(std::span<const uint8_t> stored, std::string_view wanted) {
 }
 
 // "16 MiB", "64 KiB" or "1000 bytes".
-std::string SizeText(std::size_t bytes) {
+[[gnu::cold]] std::string SizeText(std::size_t bytes) {
   if (bytes != 0 && bytes % (1u << 20) == 0) {
     return std::to_string(bytes >> 20) + " MiB";
   }
