@@ -3,9 +3,16 @@
 # to a folder needs no edit here.
 #
 #   dayvex_module(NAME calendar DEPS dayvex_holidaydb [LIBS ZLIB::ZLIB]
-#                 [TEST_DEPS dayvex_testing])
+#                 [TEST_DEPS dayvex_testing] [ONE_PASS])
+#
+# ONE_PASS: a run goes through the folder's code once (reading the settings,
+# planning, the driver) or not at all (list mode), with no loop that turns
+# long. Its cost in a run is its size, the pages of program text to fault in
+# and the cache and TLB misses, not its speed: the Release build compiles it
+# at -O2, whose code is a quarter smaller than -O3's and runs as many
+# instructions here.
 function(dayvex_module)
-  cmake_parse_arguments(M "" "NAME" "DEPS;LIBS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(M "ONE_PASS" "NAME" "DEPS;LIBS;TEST_DEPS" ${ARGN})
   file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
   set(lib_sources "")
   set(test_sources "")
@@ -24,6 +31,9 @@ function(dayvex_module)
     add_library(${lib} STATIC ${lib_sources})
     target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${lib} PUBLIC ${M_DEPS} ${M_LIBS})
+    if(M_ONE_PASS)
+      target_compile_options(${lib} PRIVATE $<$<CONFIG:Release>:-O2>)
+    endif()
   else()
     # A folder of headers only (or one still being written).
     add_library(${lib} INTERFACE)
