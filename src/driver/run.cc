@@ -66,15 +66,17 @@ std::string HiddenByText(const RunState& state, std::size_t target) {
 }
 
 // The plan of today's display files, with the moves of SIBLINGS=aside, and
-// what callers will see once it is carried out; each file that hides
-// today's screen is a warning.
-InstallPlan PlanToday(RunState& state, const CheckedBoard& board) {
+// what callers will see once it is carried out (with `callers` false, only
+// what hides today's screen: the dry run alone shows the rest); each file
+// that hides today's screen is a warning.
+InstallPlan PlanToday(RunState& state, const CheckedBoard& board,
+                      bool callers) {
   InstallPlan plan = PlanInstallation(board, state.selection.screens);
   std::vector<std::string> warnings;
   PlanSiblings(board,
                HolidayTargets(state.selection, state.settings.targets.size()),
                plan, warnings);
-  state.sights = SeeTargets(board, plan);
+  state.sights = callers ? SeeTargets(board, plan) : SeeWhatHides(board, plan);
   for (const std::string& text : warnings) {
     state.platform.warn("dayvex: warning: " + text);
   }
@@ -244,7 +246,7 @@ void Install(RunState& state, const CheckedBoard& board) {
   };
   try {
     ShowBanner(platform.console, platform.speaker, state.today);
-    InstallPlan plan = PlanToday(state, board);
+    InstallPlan plan = PlanToday(state, board, /*callers=*/false);
     CarryOutPlan(plan, platform.files, platform.console,
                  {save ? &save->file() : nullptr, commit_save});
     WarnOfHiddenScreens(state);
@@ -277,7 +279,7 @@ void RunProgram(RunMode mode, Platform& platform) {
   const CheckedBoard board =
       CheckBoard(state.settings, platform.files, state.holidays);
   if (dry_run) {
-    const InstallPlan plan = PlanToday(state, board);
+    const InstallPlan plan = PlanToday(state, board, /*callers=*/true);
     PrintDryRun(state, plan);
     return;
   }

@@ -435,6 +435,23 @@ class TargetLooks {
     }
   }
 
+  // True when, once `changes` are made, the folders hold no file the
+  // package could show but those the target gets today: then nothing can
+  // hide its screen, whichever file each caller is shown.
+  bool HoldsOnlyInstalled(const std::vector<NamedChange>& changes) const {
+    for (const FolderGroup& group : groups_) {
+      for (LookupFolder folder : group.folders) {
+        ChangeFolder(folder, stem_, changes);
+        for (const LookupFile& f : folder.files) {
+          if (!Contains(installed_, JoinPath(folder.path, f.name))) {
+            return false;
+          }
+        }
+      }
+    }
+    return true;
+  }
+
   // What callers see once `changes` are made: those the folders were read
   // with, and any more.
   TargetSight See(const std::vector<NamedChange>& changes) const {
@@ -513,14 +530,20 @@ class TargetLooks {
   std::vector<FolderGroup> groups_;  // their folders as they lie now
 };
 
-// SeeTarget, the folders' names read through `names`.
+// SeeTarget, the folders' names read through `names`. With `callers`
+// false, only what hides today's screen is worked out: a target whose
+// folders hold nothing else gets no callers' sights.
 TargetSight SeeTargetIn(const Settings& settings, FolderNames& names,
                         const std::string& folder, std::size_t target,
                         const TargetDisplays& displays,
                         const std::vector<std::string>& installed,
-                        const std::vector<NamedChange>& changes) {
+                        const std::vector<NamedChange>& changes,
+                        bool callers = true) {
   const TargetLooks looks(settings, names, folder, target, displays, installed,
                           changes);
+  if (!callers && looks.HoldsOnlyInstalled(changes)) {
+    return TargetSight{target, settings.targets[target], installed, {}, {}};
+  }
   TargetSight sight = looks.See(changes);
   // Looked at again without the files that hide it, until no new one
   // shows: every file that stands between the callers and today's screen.
@@ -576,8 +599,10 @@ TargetSight SeeTarget(const Settings& settings, FileSystem& files,
                    {*ansi, ascii.value_or(std::string())}, installed, changes);
 }
 
-std::vector<TargetSight> SeeTargets(const CheckedBoard& board,
-                                    const InstallPlan& plan) {
+namespace {
+
+std::vector<TargetSight> SeeTargetsOf(const CheckedBoard& board,
+                                      const InstallPlan& plan, bool callers) {
   const Settings& settings = board.settings();
   const std::vector<NamedChange> changes = NamedChanges(PlanChanges(plan));
   FolderNames names(board.files());
@@ -586,9 +611,21 @@ std::vector<TargetSight> SeeTargets(const CheckedBoard& board,
     if (settings.targets[t].empty()) continue;
     out.push_back(SeeTargetIn(settings, names, board.folder(), t,
                               DisplaysOf(board, t), InstalledBy(plan, t),
-                              changes));
+                              changes, callers));
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<TargetSight> SeeTargets(const CheckedBoard& board,
+                                    const InstallPlan& plan) {
+  return SeeTargetsOf(board, plan, /*callers=*/true);
+}
+
+std::vector<TargetSight> SeeWhatHides(const CheckedBoard& board,
+                                      const InstallPlan& plan) {
+  return SeeTargetsOf(board, plan, /*callers=*/false);
 }
 
 std::vector<std::string> SightLines(const Settings& settings,

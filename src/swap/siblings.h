@@ -121,6 +121,12 @@ TargetSight SeeTarget(const Settings& settings, FileSystem& files,
 /// Every target's sight once the plan, made on `board`, is carried out.
 std::vector<TargetSight> SeeTargets(const CheckedBoard& board,
                                     const InstallPlan& plan);
+/// The same for what hides today's screens alone (`Hiding` as SeeTargets
+/// gives it): a target whose folders will hold no file its package could
+/// show but those it gets today has no callers' sights, which are not
+/// worked out.
+std::vector<TargetSight> SeeWhatHides(const CheckedBoard& board,
+                                      const InstallPlan& plan);
 
 /// The lines that say what callers see, and what hides today's screen:
 /// "WELCOME: ANSI callers at 80 columns see gfiles/welcome.ans", "WELCOME:

@@ -122,6 +122,89 @@ TEST(SiblingsTest, EachPackageReadsItsOwnFolders) {
   }
 }
 
+// The run works out only what hides today's screen: it finds the same
+// files as the full sight, and skips the callers' sights where the folders
+// hold nothing but today's display files.
+TEST(SiblingsTest, TheRunsSightFindsTheSameHidingFiles) {
+  struct Case {
+    const char* name;
+    const char* bbs;
+    const char* target;
+    const char* dir;
+    std::vector<std::string> files;
+    bool hidden;
+    bool looked_at;  // other files its package might show: callers' sights
+  };
+  const Case cases[] = {
+      {"WWIV: a width variant and a menu set's pool",
+       "wwiv",
+       "WELCOME",
+       "GFILES\\",
+       {"gfiles/welcome.80.ans", "menus/wwiv/gfiles/welcome.0"},
+       true,
+       true},
+      {"Synchronet: a mods file",
+       "synchronet",
+       "WELCOME",
+       "TEXT\\MENU\\",
+       {"mods/text/menu/WELCOME.ANS", "text/menu/welcome.ans"},
+       true,
+       true},
+      {"Mystic: a random .an1",
+       "mystic",
+       "PRELOGON",
+       "TEXT\\",
+       {"text/prelogon.an1"},
+       true,
+       true},
+      {"Mystic: the display files of old alone",
+       "mystic",
+       "PRELOGON",
+       "TEXT\\",
+       {"text/prelogon.ans", "text/prelogon.asc"},
+       false,
+       false},
+      {"PCBoard: other names that start alike",
+       "pcboard",
+       "WELCOME",
+       "TEXT\\",
+       {"text/welcome1.ans", "text/welcome.an1"},
+       false,
+       true},
+      {"ENiGMA: nothing but the display file",
+       "enigma",
+       "CONNECT",
+       "ART\\",
+       {"art/connect.ans"},
+       false,
+       false},
+  };
+  const std::vector<HolidayRecord> db = {MakeRecord("Default", "DEF.ANS", 4),
+                                         MakeRecord("Xmas", "XMAS.ANS", 1)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem fs;
+    fs.AddFile("screens/xmas.ans", "xmas\r\n");
+    for (const std::string& f : c.files) fs.AddFile(f, "art\r\n");
+    const Settings s = BoardSettings(c.bbs, c.target, c.dir);
+    const CheckedBoard board = CheckBoard(s, fs, db);
+    const InstallPlan plan = PlanInstallation(board, {{"Xmas", "XMAS.ANS", 0}});
+    const std::vector<TargetSight> full = SeeTargets(board, plan);
+    const std::vector<TargetSight> run = SeeWhatHides(board, plan);
+    ASSERT_EQ(1u, full.size());
+    ASSERT_EQ(1u, run.size());
+    EXPECT_EQ(full[0].Hiding(), run[0].Hiding());
+    EXPECT_EQ(c.hidden, !run[0].Hiding().empty());
+    EXPECT_THAT(full[0].callers, ::testing::Not(IsEmpty()));
+    // Where another file might be shown the sight is the full one; where
+    // none can, the callers' sights are not worked out.
+    EXPECT_EQ(c.looked_at, !run[0].callers.empty());
+    if (c.looked_at) {
+      EXPECT_EQ(SightLines(s, full[0]), SightLines(s, run[0]));
+    }
+  }
+}
+
 // Each file that hides the screen is named with the display file of the
 // callers it hides it from: an ASCII sibling takes the ASCII twin's place.
 TEST(SiblingsTest, HidingLinesNameTheDisplayFileTheCallersWouldGet) {
