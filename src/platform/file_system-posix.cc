@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 #include "base/error.h"
@@ -644,26 +646,78 @@ std::string FollowLinks(std::string path) {
   return path;
 }
 
+// The mode a temporary is made with, before TakeOverMode: the permissions
+// of the file it replaces, but for group permissions beyond those of all
+// others (the new file may start in another group, whose members must not
+// open it before it is in its own), or 0666 less the umask when there was
+// none.
+mode_t TemporaryMode(const struct stat* old) {
+  if (old == nullptr) return 0666;
+  mode_t mode = old->st_mode & 0777;
+  if (((mode >> 3) & 07 & ~mode) != 0) mode &= ~static_cast<mode_t>(070);
+  return mode;
+}
+
+// Makes the temporary of a replace: `temp` ends in six characters that are
+// replaced by letters and digits until the name is one not yet taken.
+// Returns the descriptor, open for reading and writing, or -1 with errno.
+int OpenTemporary(std::string& temp, mode_t mode) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  // The clock and where the stack lies (which differs from run to run)
+  // make the first name; each name taken makes the next (splitmix64).
+  uint64_t state = static_cast<uint64_t>(now.tv_sec) * 1000000007u ^
+                   static_cast<uint64_t>(now.tv_nsec) ^
+                   reinterpret_cast<uintptr_t>(&now);
+  const std::size_t at = temp.size() - 6;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    state += 0x9e3779b97f4a7c15u;
+    uint64_t bits = state;
+    bits = (bits ^ (bits >> 30)) * 0xbf58476d1ce4e5b9u;
+    bits = (bits ^ (bits >> 27)) * 0x94d049bb133111ebu;
+    bits ^= bits >> 31;
+    for (std::size_t i = 0; i < 6; ++i) {
+      temp[at + i] = kAlphabet[bits % 62];
+      bits /= 62;
+    }
+    const int fd =
+        open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 // Gives a new file the permissions, group and (for root) owner of the file
-// it replaces, or 0666 less the umask when there was none.
+// it replaces, or 0666 less the umask when there was none; what the file
+// was made with already is left as it is.
 // `euid` is this process's effective user.
 void TakeOverMode(int fd, const std::string& path, const struct stat* old,
                   uid_t euid) {
+  struct stat made;
+  if (fstat(fd, &made) != 0)
+    ThrowSystemError(errno, path + ": cannot replace it");
+  mode_t mode;
   if (old != nullptr) {
-    // The owner and group first: a change of either clears the set-user-ID
-    // and set-group-ID bits, which the mode then puts back. Until then the
-    // new file is readable by its owner alone.
+    mode = old->st_mode & 07777;
     uid_t owner = euid == 0 ? old->st_uid : static_cast<uid_t>(-1);
-    // Only a group the user belongs to can be given; otherwise the file
-    // keeps the user's own group, as any new file would.
-    (void)!fchown(fd, owner, old->st_gid);
-    if (fchmod(fd, old->st_mode & 07777) != 0)
-      ThrowSystemError(errno, path + ": cannot replace it");
-    return;
+    if ((owner != static_cast<uid_t>(-1) && owner != made.st_uid) ||
+        old->st_gid != made.st_gid) {
+      // The owner and group first: a change of either clears the
+      // set-user-ID and set-group-ID bits, which the mode then puts back.
+      // Only a group the user belongs to can be given; otherwise the file
+      // keeps the user's own group, as any new file would.
+      (void)!fchown(fd, owner, old->st_gid);
+      made.st_mode = 0;
+    }
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
   }
-  mode_t mask = umask(0);
-  umask(mask);
-  if (fchmod(fd, 0666 & ~mask) != 0)
+  if ((made.st_mode & 07777) != mode && fchmod(fd, mode) != 0)
     ThrowSystemError(errno, path + ": cannot replace it");
 }
 
@@ -780,7 +834,7 @@ std::unique_ptr<FileReplacement> PosixFileSystem::BeginReplace(
   }
   temp += kTemporaryPrefix;
   temp += "XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  int fd = OpenTemporary(temp, TemporaryMode(old));
   if (fd < 0) ThrowSystemError(errno, path + ": cannot replace it");
   auto out = std::make_unique<PosixReplacement>(
       path, std::move(temp), fd, this,

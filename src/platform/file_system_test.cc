@@ -300,6 +300,47 @@ TEST(FileSystemTest, CreateEmptyKeepsModeAndReplacesLinks) {
   EXPECT_EQ("", ReadFile("hard.asc"));
 }
 
+// Every mode comes through a replace, the special bits too, whatever
+// the temporary was made with; a file new to the folder gets 0666 less the
+// umask. The temporaries of replaces under way take names of their own.
+TEST(FileSystemTest, AReplaceKeepsEachModeAndEachTemporaryIsNew) {
+  testing::ScopedTempDir dir(/*enter=*/true);
+  PosixFileSystem files;
+  for (const mode_t mode : {0644, 0640, 0604, 0664, 0444, 0700, 02775, 04755}) {
+    SCOPED_TRACE(mode);
+    WriteFile("screen.ans", "old");
+    ASSERT_EQ(0, chmod("screen.ans", mode));
+    files.WriteAtomic("SCREEN.ANS", Bytes("new"));
+    struct stat st;
+    ASSERT_EQ(0, stat("screen.ans", &st));
+    EXPECT_EQ(mode, st.st_mode & 07777);
+    EXPECT_EQ("new", ReadFile("screen.ans"));
+  }
+  const mode_t mask = umask(027);
+  files.WriteAtomic("FRESH.ANS", Bytes("new"));
+  umask(mask);
+  struct stat st;
+  ASSERT_EQ(0, stat("fresh.ans", &st));
+  EXPECT_EQ(0640u, st.st_mode & 07777);
+
+  fs::create_directory("many");
+  WriteFile("many/.dayvex-AAAAAA", "someone else's");
+  std::vector<std::unique_ptr<FileReplacement>> open;
+  for (int i = 0; i < 40; ++i) {
+    open.push_back(files.BeginReplace("MANY\\F" + std::to_string(i), false));
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator("many")) {
+    names.push_back(entry.path().filename().string());
+    EXPECT_TRUE(IsTemporaryName(names.back())) << names.back();
+  }
+  EXPECT_EQ(41u, names.size());
+  EXPECT_EQ("someone else's", ReadFile("many/.dayvex-AAAAAA"));
+  open.clear();  // uncommitted: each temporary goes
+  EXPECT_EQ(1, std::distance(fs::directory_iterator("many"),
+                             fs::directory_iterator()));
+}
+
 TEST(FileSystemTest, WriteAtomicKeepsModeAndReplacesLinks) {
   testing::ScopedTempDir dir(/*enter=*/true);
   PosixFileSystem files;
