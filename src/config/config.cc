@@ -340,10 +340,15 @@ void ThrowConfigMissing(FileSystem& files) {
 }
 
 ConfigFile ReadConfigFile(FileSystem& files) {
-  if (!files.HasData(kConfigFileName)) ThrowConfigMissing(files);
   ConfigFile file;
-  file.path = files.MessagePath(kConfigFileName);
+  // One look at the file serves the check and the later comparison.
   file.info = files.Stat(kConfigFileName);
+  if (!file.info.has_data()) {
+    // A directory or device is refused as HasData refuses it.
+    if (!files.HasData(kConfigFileName)) ThrowConfigMissing(files);
+    file.info = files.Stat(kConfigFileName);  // filled since
+  }
+  file.path = files.MessagePath(kConfigFileName);
   file.bytes = files.ReadAll(kConfigFileName);
   return file;
 }

@@ -266,6 +266,9 @@ struct PosixFileSystem::ResolveCheck {
   /// The last component is missing, and the directory it was looked up in
   /// was just now seen to be there.
   bool parent_seen = false;
+  /// The last component is missing from that directory's names, read or
+  /// seen current just now: no look-up of the name itself would find it.
+  bool listed_missing = false;
 };
 
 PosixFileSystem::DirStat PosixFileSystem::SeenDirectory(
@@ -274,6 +277,19 @@ PosixFileSystem::DirStat PosixFileSystem::SeenDirectory(
   return {dir, MtimeNs(check.lstat_st),
           static_cast<uint64_t>(check.lstat_st.st_dev),
           static_cast<uint64_t>(check.lstat_st.st_ino)};
+}
+
+bool PosixFileSystem::StillListedMissing(const Resolved& r, int64_t mtime_ns,
+                                         uint64_t device,
+                                         uint64_t inode) const {
+  // The names it was missing from are still the directory's own: this
+  // program changed nothing there since (each change forgets them), and
+  // the directory's time and identity stand.
+  if (!r.listed || mtime_ns != r.parent_mtime_ns) return false;
+  SettleChangedDirectories();
+  const auto known = listings_.find(ListingKey(r.parent));
+  return known != listings_.end() && known->second.mtime_ns == mtime_ns &&
+         known->second.device == device && known->second.inode == inode;
 }
 
 bool PosixFileSystem::MatchInDirectory(std::string_view dir, std::string& path,
@@ -402,18 +418,22 @@ std::string PosixFileSystem::ResolveChecked(std::string_view dos_name,
     resolved_.insert_or_assign(std::string(key), Resolved{path, true, {}, 0});
   } else if (name.missing == 1) {
     // A directory whose listing was read is there; another one is looked at.
-    bool parent_seen = parent_mtime_ns != -1;
+    const bool listed = parent_mtime_ns != -1;
+    bool parent_seen = listed;
     std::string parent(name.parent());
     struct stat st;
     if (parent_mtime_ns == -1 && stat(parent.c_str(), &st) == 0) {
       parent_mtime_ns = MtimeNs(st);
       parent_seen = S_ISDIR(st.st_mode);
     }
-    if (check != nullptr) check->parent_seen = parent_seen;
+    if (check != nullptr) {
+      check->parent_seen = parent_seen;
+      check->listed_missing = listed;
+    }
     if (parent_mtime_ns != -1) {
       resolved_.insert_or_assign(
           std::string(key),
-          Resolved{path, false, std::move(parent), parent_mtime_ns});
+          Resolved{path, false, std::move(parent), parent_mtime_ns, listed});
     }
   }
   return std::move(path);
@@ -528,6 +548,11 @@ FileInfo PosixFileSystem::Stat(std::string_view dos_name) {
     } else if (stat(r.parent.c_str(), &check.parent_st) == 0) {
       if (MtimeNs(check.parent_st) == r.parent_mtime_ns &&
           S_ISDIR(check.parent_st.st_mode)) {
+        if (StillListedMissing(r, MtimeNs(check.parent_st),
+                               static_cast<uint64_t>(check.parent_st.st_dev),
+                               static_cast<uint64_t>(check.parent_st.st_ino))) {
+          return FileInfo{};
+        }
         if (stat(r.path.c_str(), &st) == 0) return InfoOf(st);
         if (errno == ENOENT) return FileInfo{};
       }
@@ -535,10 +560,12 @@ FileInfo PosixFileSystem::Stat(std::string_view dos_name) {
     }
   }
   std::string path = ResolveChecked(dos_name, &check);
-  // What the look-up found is what a stat would show, but for a link.
+  // What the look-up found is what a stat would show, but for a link; a
+  // name just seen missing from its directory's current names is missing.
   if (check.have_lstat && !S_ISLNK(check.lstat_st.st_mode)) {
     return InfoOf(check.lstat_st);
   }
+  if (check.listed_missing) return FileInfo{};
   FileInfo info;
   if (stat(path.c_str(), &st) != 0) {
     int err = errno;

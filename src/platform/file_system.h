@@ -399,6 +399,9 @@ class PosixFileSystem final : public FileSystem {
     bool exists = true;
     std::string parent;
     int64_t parent_mtime_ns = 0;
+    /// Missing from the names of `parent` as read at that time (not only
+    /// seen missing while its directory was there).
+    bool listed = false;
   };
   struct NameHash {
     using is_transparent = void;
@@ -408,6 +411,11 @@ class PosixFileSystem final : public FileSystem {
   };
   mutable std::unordered_map<std::string, Resolved, NameHash, std::equal_to<>>
       resolved_;
+  /// True when `r`, a name resolved as missing from its listed directory,
+  /// is missing still: its directory, of that time and identity now, is as
+  /// it was when its names were read, and they are the ones held.
+  bool StillListedMissing(const Resolved& r, int64_t mtime_ns, uint64_t device,
+                          uint64_t inode) const;
 };
 
 }  // namespace dayvex

@@ -177,6 +177,11 @@ TEST(FileSystemTest, AFileJustPutInPlaceIsFoundUnderAnySpelling) {
   });
   EXPECT_EQ("bbs/NEW.ANS", files.Resolve("bbs\\New.Ans"));
   EXPECT_TRUE(files.HasData("BBS\\new.ans"));
+  // Under the very name it was seen missing by, too.
+  EXPECT_FALSE(files.HasData("BBS\\LATE.ANS"));
+  WithinOneTick("bbs", [&] { files.WriteAtomic("BBS\\LATE.ANS", Bytes("x")); });
+  EXPECT_TRUE(files.HasData("BBS\\LATE.ANS"));
+  EXPECT_FALSE(files.HasData("BBS\\OTHER.ANS"));
 }
 
 // The same holds for a directory whose names were read under another name
