@@ -342,12 +342,7 @@ void ThrowConfigMissing(FileSystem& files) {
 ConfigFile ReadConfigFile(FileSystem& files) {
   ConfigFile file;
   // One look at the file serves the check and the later comparison.
-  file.info = files.Stat(kConfigFileName);
-  if (!file.info.has_data()) {
-    // A directory or device is refused as HasData refuses it.
-    if (!files.HasData(kConfigFileName)) ThrowConfigMissing(files);
-    file.info = files.Stat(kConfigFileName);  // filled since
-  }
+  if (!files.HasData(kConfigFileName, &file.info)) ThrowConfigMissing(files);
   file.path = files.MessagePath(kConfigFileName);
   file.bytes = files.ReadAll(kConfigFileName);
   return file;

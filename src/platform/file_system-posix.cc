@@ -103,8 +103,9 @@ FileSystemSettings FileSystemSettingsFromEnvironment() {
   return settings;
 }
 
-bool FileSystem::HasData(std::string_view dos_name) {
-  FileInfo info = Stat(dos_name);
+bool FileSystem::HasData(std::string_view dos_name, FileInfo* seen) {
+  const FileInfo info = Stat(dos_name);
+  if (seen != nullptr) *seen = info;
   if (info.kind == FileInfo::Kind::kMissing) return false;
   if (!info.regular()) {
     throw Error(ErrorCode::kPathFileAccess,
@@ -279,16 +280,16 @@ PosixFileSystem::DirStat PosixFileSystem::SeenDirectory(
           static_cast<uint64_t>(check.lstat_st.st_ino)};
 }
 
-bool PosixFileSystem::StillListedMissing(const Resolved& r, int64_t mtime_ns,
-                                         uint64_t device,
+bool PosixFileSystem::StillListedMissing(const Resolved& r, uint64_t device,
                                          uint64_t inode) const {
   // The names it was missing from are still the directory's own: this
   // program changed nothing there since (each change forgets them), and
-  // the directory's time and identity stand.
-  if (!r.listed || mtime_ns != r.parent_mtime_ns) return false;
+  // the directory's identity stands.
+  if (!r.listed) return false;
   SettleChangedDirectories();
   const auto known = listings_.find(ListingKey(r.parent));
-  return known != listings_.end() && known->second.mtime_ns == mtime_ns &&
+  return known != listings_.end() &&
+         known->second.mtime_ns == r.parent_mtime_ns &&
          known->second.device == device && known->second.inode == inode;
 }
 
@@ -548,8 +549,7 @@ FileInfo PosixFileSystem::Stat(std::string_view dos_name) {
     } else if (stat(r.parent.c_str(), &check.parent_st) == 0) {
       if (MtimeNs(check.parent_st) == r.parent_mtime_ns &&
           S_ISDIR(check.parent_st.st_mode)) {
-        if (StillListedMissing(r, MtimeNs(check.parent_st),
-                               static_cast<uint64_t>(check.parent_st.st_dev),
+        if (StillListedMissing(r, static_cast<uint64_t>(check.parent_st.st_dev),
                                static_cast<uint64_t>(check.parent_st.st_ino))) {
           return FileInfo{};
         }

@@ -169,7 +169,8 @@ class FileSystem {
   /// True when the name is a regular file holding at least one byte. An
   /// empty file counts as missing and is left alone. Throws kPathFileAccess
   /// ("not a regular file") for a directory, FIFO, socket or device.
-  bool HasData(std::string_view dos_name);
+  /// `info`, when given, receives what the look made out.
+  bool HasData(std::string_view dos_name, FileInfo* info = nullptr);
   bool Exists(std::string_view dos_name);
   bool IsDirectory(std::string_view dos_name);
   /// The name as a message shows it: the Linux path Resolve gives (a full
@@ -411,10 +412,11 @@ class PosixFileSystem final : public FileSystem {
   };
   mutable std::unordered_map<std::string, Resolved, NameHash, std::equal_to<>>
       resolved_;
-  /// True when `r`, a name resolved as missing from its listed directory,
-  /// is missing still: its directory, of that time and identity now, is as
-  /// it was when its names were read, and they are the ones held.
-  bool StillListedMissing(const Resolved& r, int64_t mtime_ns, uint64_t device,
+  /// True when `r`, a name resolved as missing from its listed directory
+  /// (whose time is seen unchanged), is missing still: the directory, of
+  /// that identity now, is the one whose names were read, and they are the
+  /// ones held.
+  bool StillListedMissing(const Resolved& r, uint64_t device,
                           uint64_t inode) const;
 };
 
